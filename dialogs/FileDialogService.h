@@ -1,9 +1,9 @@
 #pragma once
 
+#include "FileDialogBackend.h"
+
 #include <QString>
 #include <QStringList>
-
-class FileDialogBackend;
 
 // The one open/save dialog service of the program. Its state is shared by every caller: a
 // cancelled dialog leaves the file name as it was, so a caller that must tell a cancel apart
@@ -20,6 +20,17 @@ public:
 
     void showOpen();
     void showSave();
+
+private:
+    // What the dialog starts with; filled anew for every dialog from the remembered state.
+    FileDialogBackend::Request dialogRequest() const;
+    void takeChosenName(const std::optional<QString> &chosen);
+
+    FileDialogBackend &m_backend;
+    QString m_applicationFolder;
+    QString m_dlgFileName;
+    QString m_dlgFilter;
+    QString m_dlgInitDir;
 };
 
 // "desc|p1;p2|desc2|p3" -> "desc (p1 p2)", "desc2 (p3)".
