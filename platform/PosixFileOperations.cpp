@@ -1,1 +1,329 @@
 #include "PosixFileOperations.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/sendfile.h>
+#include <unistd.h>
+
+int PosixSyscalls::openPath(const char *path, int flags, mode_t mode)
+{
+    return ::open(path, flags, mode);
+}
+
+int PosixSyscalls::closeFd(int fd)
+{
+    return ::close(fd);
+}
+
+int PosixSyscalls::statFd(int fd, struct stat *st)
+{
+    return ::fstat(fd, st);
+}
+
+int PosixSyscalls::statPath(const char *path, struct stat *st)
+{
+    return ::stat(path, st);
+}
+
+int PosixSyscalls::makeDir(const char *path, mode_t mode)
+{
+    return ::mkdir(path, mode);
+}
+
+int PosixSyscalls::renamePath(const char *from, const char *to)
+{
+    return ::rename(from, to);
+}
+
+int PosixSyscalls::unlinkPath(const char *path)
+{
+    return ::unlink(path);
+}
+
+int PosixSyscalls::cloneFile(int targetFd, int sourceFd)
+{
+    return ::ioctl(targetFd, FICLONE, sourceFd);
+}
+
+ssize_t PosixSyscalls::copyRange(int sourceFd, off_t *sourceOffset, int targetFd, size_t length)
+{
+    return ::copy_file_range(sourceFd, sourceOffset, targetFd, nullptr, length, 0);
+}
+
+ssize_t PosixSyscalls::sendFile(int targetFd, int sourceFd, off_t *sourceOffset, size_t length)
+{
+    return ::sendfile(targetFd, sourceFd, sourceOffset, length);
+}
+
+ssize_t PosixSyscalls::readAt(int fd, void *buffer, size_t length, off_t offset)
+{
+    return ::pread(fd, buffer, length, offset);
+}
+
+ssize_t PosixSyscalls::writeSome(int fd, const void *buffer, size_t length)
+{
+    return ::write(fd, buffer, length);
+}
+
+int PosixSyscalls::changeMode(int fd, mode_t mode)
+{
+    return ::fchmod(fd, mode);
+}
+
+int PosixSyscalls::setTimes(int fd, const struct timespec times[2])
+{
+    return ::futimens(fd, times);
+}
+
+namespace {
+
+constexpr size_t kMaxChunk = size_t(1) << 30;
+constexpr size_t kBufferSize = size_t(256) << 10;
+constexpr int kTargetFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+
+// Names with a ".." component could reach outside the output folder, and a NUL would cut the
+// name short at the system boundary: neither is ever passed on.
+bool isUsablePath(const QByteArray &path)
+{
+    if (path.isEmpty() || std::strlen(path.constData()) != size_t(path.size()))
+        return false;
+    qsizetype start = 0;
+    while (start <= path.size()) {
+        qsizetype end = path.indexOf('/', start);
+        if (end < 0)
+            end = path.size();
+        if (end - start == 2 && path[start] == '.' && path[start + 1] == '.')
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// The file system does not offer this way of copying; the next one will do.
+bool isRefusal(int error)
+{
+    return error == EXDEV || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS ||
+        error == EINVAL || error == ENOTTY;
+}
+
+mode_t permissionBits(const struct stat &st)
+{
+    return st.st_mode & 0777;
+}
+
+} // namespace
+
+PosixFileOperations::PosixFileOperations(PosixSyscalls *syscalls) : m_sys(syscalls)
+{
+    if (!m_sys) {
+        m_ownSys = std::make_unique<PosixSyscalls>();
+        m_sys = m_ownSys.get();
+    }
+}
+
+PosixFileOperations::~PosixFileOperations()
+{
+    closeRunSource();
+}
+
+bool PosixFileOperations::makeFolder(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    return isUsablePath(native) && m_sys->makeDir(native.constData(), 0777) == 0;
+}
+
+void PosixFileOperations::beginRun(const QString &source)
+{
+    closeRunSource();
+    m_inRun = true;
+    m_runSourceName = source;
+    m_runSourceError = openSource(QFile::encodeName(source), m_runSource);
+}
+
+void PosixFileOperations::endRun()
+{
+    closeRunSource();
+}
+
+void PosixFileOperations::closeRunSource()
+{
+    if (m_runSource.fd >= 0)
+        m_sys->closeFd(m_runSource.fd);
+    m_runSource = Source();
+    m_inRun = false;
+    m_runSourceName.clear();
+    m_runSourceError = 0;
+    m_firstDataPath = DataPath::Clone;
+}
+
+// Gives 0 with the source open and checked, or the errno that makes it unusable.
+int PosixFileOperations::openSource(const QByteArray &path, Source &source)
+{
+    source = Source();
+    if (path.isEmpty() || path.contains('\0'))
+        return ENOENT;
+    // Non-blocking, so a FIFO or a device given as the source cannot hang the run in open().
+    int fd;
+    do {
+        fd = m_sys->openPath(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return errno;
+    struct stat st;
+    int error = 0;
+    if (m_sys->statFd(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode)) // only a regular file's bytes make a copy
+        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (error != 0) {
+        m_sys->closeFd(fd);
+        return error;
+    }
+    source.fd = fd;
+    source.st = st;
+    return 0;
+}
+
+bool PosixFileOperations::copyFile(const QString &source, const QString &target)
+{
+    const QByteArray targetPath = QFile::encodeName(target);
+    if (!isUsablePath(targetPath))
+        return false;
+    if (m_inRun && source == m_runSourceName)
+        return m_runSourceError == 0 && copyTo(targetPath, m_runSource);
+
+    Source own;
+    if (openSource(QFile::encodeName(source), own) != 0)
+        return false;
+    const bool copied = copyTo(targetPath, own);
+    m_sys->closeFd(own.fd);
+    return copied;
+}
+
+bool PosixFileOperations::copyTo(const QByteArray &target, const Source &source)
+{
+    // A new target is the common case and costs one open; only an existing name takes the
+    // slower way through a temporary file.
+    int fd;
+    do {
+        fd = m_sys->openPath(target.constData(), kTargetFlags, permissionBits(source.st));
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return errno == EEXIST && replaceExisting(target, source);
+    if (fillAndClose(fd, source))
+        return true;
+    m_sys->unlinkPath(target.constData());
+    return false;
+}
+
+bool PosixFileOperations::replaceExisting(const QByteArray &target, const Source &source)
+{
+    struct stat existing;
+    if (m_sys->statPath(target.constData(), &existing) == 0) {
+        if (existing.st_dev == source.st.st_dev && existing.st_ino == source.st.st_ino)
+            return false; // the target is the source itself
+        if (S_ISDIR(existing.st_mode))
+            return false;
+    }
+
+    const QByteArray folder = target.left(target.lastIndexOf('/') + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray temporary = folder + ".klovix-" +
+            QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
+        const int fd =
+            m_sys->openPath(temporary.constData(), kTargetFlags, permissionBits(source.st));
+        if (fd < 0) {
+            if (errno == EEXIST || errno == EINTR)
+                continue;
+            return false;
+        }
+        if (fillAndClose(fd, source) &&
+            m_sys->renamePath(temporary.constData(), target.constData()) == 0)
+            return true;
+        m_sys->unlinkPath(temporary.constData());
+        return false;
+    }
+    return false;
+}
+
+bool PosixFileOperations::fillAndClose(int targetFd, const Source &source)
+{
+    const struct timespec times[2] = {{0, UTIME_OMIT}, source.st.st_mtim};
+    bool ok = copyData(targetFd, source) &&
+        m_sys->changeMode(targetFd, permissionBits(source.st)) == 0 &&
+        m_sys->setTimes(targetFd, times) == 0;
+    // close() reports late write errors on some file systems; EINTR still closes on Linux.
+    if (m_sys->closeFd(targetFd) != 0 && errno != EINTR)
+        ok = false;
+    return ok;
+}
+
+bool PosixFileOperations::copyData(int targetFd, const Source &source)
+{
+    const off_t size = source.st.st_size;
+    if (size <= 0)
+        return true;
+
+    DataPath path = m_firstDataPath;
+    if (path == DataPath::Clone) {
+        // A clone shares the source's blocks: instant, and no extra space on btrfs or XFS.
+        if (m_sys->cloneFile(targetFd, source.fd) == 0)
+            return true;
+        if (isRefusal(errno))
+            m_firstDataPath = DataPath::CopyRange;
+        path = DataPath::CopyRange;
+    }
+
+    off_t offset = 0;
+    while (offset < size) {
+        const size_t chunk = size_t(std::min<off_t>(size - offset, off_t(kMaxChunk)));
+        ssize_t done = 0;
+        switch (path) {
+        case DataPath::Clone: // not reached: a failed clone leaves the target untouched
+        case DataPath::CopyRange:
+            done = m_sys->copyRange(source.fd, &offset, targetFd, chunk);
+            break;
+        case DataPath::SendFile:
+            done = m_sys->sendFile(targetFd, source.fd, &offset, chunk);
+            break;
+        case DataPath::ReadWrite: {
+            if (!m_buffer)
+                m_buffer = std::make_unique<char[]>(kBufferSize);
+            done = m_sys->readAt(source.fd, m_buffer.get(), std::min(chunk, kBufferSize), offset);
+            for (ssize_t written = 0; done > 0 && written < done;) {
+                const ssize_t n =
+                    m_sys->writeSome(targetFd, m_buffer.get() + written, size_t(done - written));
+                if (n > 0)
+                    written += n;
+                else if (n == 0 || errno != EINTR)
+                    return false;
+            }
+            if (done > 0)
+                offset += done;
+            else if (done == 0)
+                return true; // the source ended early: it was cut while we copied
+            break;
+        }
+        }
+        if (done > 0)
+            continue;
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (path == DataPath::ReadWrite || (done < 0 && !isRefusal(errno)))
+            return false;
+        // Refused, or an early end that plain reads will confirm: go on the slower way from here.
+        path = path == DataPath::SendFile ? DataPath::ReadWrite : DataPath::SendFile;
+        if (done < 0)
+            m_firstDataPath = path;
+    }
+    return true;
+}

@@ -1,0 +1,630 @@
+#include "PosixFileOperations.h"
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace TestFiles;
+
+namespace {
+
+// Real calls, except those a row scripts: a way of copying the file system "does not offer",
+// short or interrupted transfers, and one call that fails once a number of bytes is written.
+class ScriptedSyscalls : public PosixSyscalls
+{
+public:
+    enum class Call {
+        None,
+        OpenTarget,
+        CopyRange,
+        SendFile,
+        Write,
+        ChangeMode,
+        SetTimes,
+        Close,
+        Rename
+    };
+
+    int cloneError = 0;
+    int copyRangeError = 0;
+    bool copyRangeEndsEarly = false; // returns 0 as if the source ended
+    int sendFileError = 0;
+    size_t maxChunk = 0; // 0: no limit
+    bool interruptEveryOtherCall = false;
+    Call failing = Call::None;
+    int failError = 0;
+    qint64 failAfterBytes = 0;
+
+    int cloneCalls = 0;
+    int sourceOpens = 0;
+
+    int openPath(const char *path, int flags, mode_t mode) override
+    {
+        if (!(flags & O_CREAT))
+            ++sourceOpens;
+        const int fd = PosixSyscalls::openPath(path, flags, mode);
+        // The name is refused only where it could be made, so an existing target still exists.
+        if (fd >= 0 && (flags & O_CREAT) && failing == Call::OpenTarget) {
+            PosixSyscalls::closeFd(fd);
+            PosixSyscalls::unlinkPath(path);
+            return fail();
+        }
+        if (fd >= 0 && (flags & O_CREAT))
+            m_targetFd = fd;
+        return fd;
+    }
+    int closeFd(int fd) override
+    {
+        const int result = PosixSyscalls::closeFd(fd);
+        if (fd == m_targetFd && failing == Call::Close)
+            return fail();
+        return result;
+    }
+    int cloneFile(int targetFd, int sourceFd) override
+    {
+        ++cloneCalls;
+        if (cloneError)
+            return failWith(cloneError);
+        return PosixSyscalls::cloneFile(targetFd, sourceFd);
+    }
+    ssize_t copyRange(int sourceFd, off_t *offset, int targetFd, size_t length) override
+    {
+        if (copyRangeError)
+            return failWith(copyRangeError);
+        if (copyRangeEndsEarly)
+            return 0;
+        if (interrupted() || dueToFail(Call::CopyRange))
+            return -1;
+        return counted(PosixSyscalls::copyRange(sourceFd, offset, targetFd, limited(length)));
+    }
+    ssize_t sendFile(int targetFd, int sourceFd, off_t *offset, size_t length) override
+    {
+        if (sendFileError)
+            return failWith(sendFileError);
+        if (interrupted() || dueToFail(Call::SendFile))
+            return -1;
+        return counted(PosixSyscalls::sendFile(targetFd, sourceFd, offset, limited(length)));
+    }
+    ssize_t writeSome(int fd, const void *buffer, size_t length) override
+    {
+        if (interrupted() || dueToFail(Call::Write))
+            return -1;
+        return counted(PosixSyscalls::writeSome(fd, buffer, limited(length)));
+    }
+    int changeMode(int fd, mode_t mode) override
+    {
+        return failing == Call::ChangeMode ? fail() : PosixSyscalls::changeMode(fd, mode);
+    }
+    int setTimes(int fd, const struct timespec times[2]) override
+    {
+        return failing == Call::SetTimes ? fail() : PosixSyscalls::setTimes(fd, times);
+    }
+    int renamePath(const char *from, const char *to) override
+    {
+        return failing == Call::Rename ? fail() : PosixSyscalls::renamePath(from, to);
+    }
+
+private:
+    int fail() { return failWith(failError); }
+    static int failWith(int error)
+    {
+        errno = error;
+        return -1;
+    }
+    bool dueToFail(Call call)
+    {
+        if (failing != call || m_written < failAfterBytes)
+            return false;
+        errno = failError;
+        return true;
+    }
+    bool interrupted()
+    {
+        if (!interruptEveryOtherCall || (m_calls++ % 2))
+            return false;
+        errno = EINTR;
+        return true;
+    }
+    size_t limited(size_t length) const { return maxChunk ? qMin(length, maxChunk) : length; }
+    ssize_t counted(ssize_t n)
+    {
+        if (n > 0)
+            m_written += n;
+        return n;
+    }
+
+    int m_targetFd = -1;
+    qint64 m_written = 0;
+    int m_calls = 0;
+};
+
+// Mode bits a new folder gets under the current umask.
+mode_t folderModeUnderUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0777 & ~mask;
+}
+
+int openDescriptorCount()
+{
+    return QDir(QStringLiteral("/proc/self/fd"))
+        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+        .size();
+}
+
+const struct timespec kSourceTime = {1000000000, 123456789};
+
+} // namespace
+
+Q_DECLARE_METATYPE(ScriptedSyscalls::Call)
+
+class TestPosixFileOperations : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void copies_data();
+    void copies();
+    void symlinkTargetIsReplacedNotWrittenThrough_data();
+    void symlinkTargetIsReplacedNotWrittenThrough();
+    void targetIsTheSource_data();
+    void targetIsTheSource();
+    void targetIsAFolder();
+    void parentComponentIsRefused_data();
+    void parentComponentIsRefused();
+    void makeFolder_data();
+    void makeFolder();
+    void readOnlyFolder();
+    void unusableSource_data();
+    void unusableSource();
+    void runSourceIsOpenedOnceAndClosed();
+    void otherSourceDuringRun();
+    void slowerWaysGiveTheSameBytes_data();
+    void slowerWaysGiveTheSameBytes();
+    void failureLeavesNothingBehind_data();
+    void failureLeavesNothingBehind();
+
+private:
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    QString makeSource(const QByteArray &bytes, mode_t mode = 0640);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestPosixFileOperations::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+QString TestPosixFileOperations::makeSource(const QByteArray &bytes, mode_t mode)
+{
+    const QString source = path(QStringLiteral("source.bin"));
+    if (!write(source, bytes))
+        return QString();
+    const QByteArray native = QFile::encodeName(source);
+    const struct timespec times[2] = {kSourceTime, kSourceTime};
+    if (::chmod(native.constData(), mode) != 0 || ::utimensat(AT_FDCWD, native, times, 0) != 0)
+        return QString();
+    return source;
+}
+
+void TestPosixFileOperations::copies_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("targetExists");
+    QTest::addColumn<bool>("inRun");
+    QTest::addColumn<int>("mode");
+
+    const QByteArray small = pattern(4096);
+    const QByteArray big = pattern(3 * 1024 * 1024 + 17); // beyond any single buffer
+    QTest::newRow("new target") << small << false << false << 0640;
+    QTest::newRow("new target, in a run") << small << false << true << 0640;
+    QTest::newRow("overwrite") << small << true << false << 0640;
+    QTest::newRow("overwrite, in a run") << small << true << true << 0640;
+    QTest::newRow("empty source, new") << QByteArray() << false << true << 0640;
+    QTest::newRow("empty source over a file") << QByteArray() << true << true << 0640;
+    QTest::newRow("large source") << big << false << true << 0600;
+    QTest::newRow("large source over a file") << big << true << true << 0600;
+    // Bits the umask would take away must still come from the source.
+    QTest::newRow("all bits") << small << false << true << 0777;
+    QTest::newRow("read-only source") << small << false << true << 0444;
+    QTest::newRow("read-only source over a file") << small << true << true << 0444;
+}
+
+void TestPosixFileOperations::copies()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, targetExists);
+    QFETCH(bool, inRun);
+    QFETCH(int, mode);
+
+    const QString source = makeSource(bytes, mode_t(mode));
+    QVERIFY(!source.isEmpty());
+    const QString target = path(QStringLiteral("copy.bin"));
+    if (targetExists) {
+        QVERIFY(write(target, pattern(10000, 9)));
+        QVERIFY(::chmod(QFile::encodeName(target).constData(), 0600) == 0);
+    }
+
+    PosixFileOperations files;
+    if (inRun)
+        files.beginRun(source);
+    QVERIFY(files.copyFile(source, target));
+    if (inRun)
+        files.endRun();
+
+    QCOMPARE(read(target), bytes);
+    const struct stat st = statOf(target);
+    QVERIFY(S_ISREG(st.st_mode));
+    QCOMPARE(st.st_mode & 07777, mode_t(mode));
+    QCOMPARE(st.st_mtim.tv_sec, kSourceTime.tv_sec);
+    QCOMPARE(st.st_mtim.tv_nsec, kSourceTime.tv_nsec);
+    QCOMPARE(read(source), bytes);
+    QCOMPARE(tree(m_dir->path()), QStringList({"copy.bin", "source.bin"}));
+}
+
+void TestPosixFileOperations::symlinkTargetIsReplacedNotWrittenThrough_data()
+{
+    QTest::addColumn<bool>("linkDestinationExists");
+    QTest::newRow("link to another file") << true;
+    QTest::newRow("dangling link") << false;
+}
+
+void TestPosixFileOperations::symlinkTargetIsReplacedNotWrittenThrough()
+{
+    QFETCH(bool, linkDestinationExists);
+    const QByteArray bytes = pattern(5000);
+    const QString source = makeSource(bytes);
+    const QString other = path(QStringLiteral("other.txt"));
+    if (linkDestinationExists)
+        QVERIFY(write(other, "keep me"));
+    const QString target = path(QStringLiteral("link"));
+    QVERIFY(QFile::link(other, target));
+
+    PosixFileOperations files;
+    QVERIFY(files.copyFile(source, target));
+
+    QVERIFY(S_ISREG(statOf(target).st_mode));
+    QCOMPARE(read(target), bytes);
+    if (linkDestinationExists)
+        QCOMPARE(read(other), QByteArray("keep me"));
+    else
+        QVERIFY(!QFile::exists(other));
+}
+
+void TestPosixFileOperations::targetIsTheSource_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("inRun");
+    for (const bool inRun : {false, true}) {
+        const char *suffix = inRun ? ", in a run" : "";
+        QTest::addRow("same name%s", suffix) << "same" << inRun;
+        QTest::addRow("hard link%s", suffix) << "hard" << inRun;
+        QTest::addRow("symbolic link%s", suffix) << "symbolic" << inRun;
+        QTest::addRow("symbolic link to a hard link%s", suffix) << "chain" << inRun;
+    }
+}
+
+void TestPosixFileOperations::targetIsTheSource()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, inRun);
+    const QByteArray bytes = pattern(7000);
+    const QString source = makeSource(bytes);
+    QString target = source;
+    const QByteArray nativeSource = QFile::encodeName(source);
+    const QString hard = path(QStringLiteral("hard"));
+    if (kind == "hard" || kind == "chain") {
+        QVERIFY(::link(nativeSource.constData(), QFile::encodeName(hard).constData()) == 0);
+        target = hard;
+    }
+    if (kind == "symbolic" || kind == "chain") {
+        target = path(QStringLiteral("symbolic"));
+        QVERIFY(QFile::link(kind == "chain" ? hard : source, target));
+    }
+    const QStringList before = tree(m_dir->path());
+    const ino_t inode = statOf(source).st_ino;
+
+    PosixFileOperations files;
+    if (inRun)
+        files.beginRun(source);
+    QVERIFY(!files.copyFile(source, target));
+    files.endRun();
+
+    QCOMPARE(read(source), bytes);
+    QCOMPARE(statOf(source).st_ino, inode);
+    QCOMPARE(tree(m_dir->path()), before);
+    if (kind == "symbolic" || kind == "chain")
+        QVERIFY(S_ISLNK(statOf(target).st_mode));
+}
+
+void TestPosixFileOperations::targetIsAFolder()
+{
+    const QString source = makeSource(pattern(100));
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("folder/inside")));
+
+    PosixFileOperations files;
+    QVERIFY(!files.copyFile(source, path(QStringLiteral("folder"))));
+    QCOMPARE(tree(m_dir->path()), QStringList({"folder/", "folder/inside/", "source.bin"}));
+}
+
+void TestPosixFileOperations::parentComponentIsRefused_data()
+{
+    QTest::addColumn<QString>("relative");
+    QTest::newRow("through the parent") << "out/../escape";
+    QTest::newRow("leading") << "../escape";
+    QTest::newRow("trailing") << "out/sub/..";
+    QTest::newRow("doubled separators") << "out//..//escape";
+}
+
+void TestPosixFileOperations::parentComponentIsRefused()
+{
+    QFETCH(QString, relative);
+    const QString source = makeSource(pattern(100));
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("root/out/sub")));
+    const QStringList before = tree(m_dir->path());
+    const QString target = path(QStringLiteral("root/")) + relative;
+
+    PosixFileOperations files;
+    QVERIFY(!files.copyFile(source, target));
+    QVERIFY(!files.makeFolder(target));
+    files.beginRun(source);
+    QVERIFY(!files.copyFile(source, target));
+    files.endRun();
+
+    QCOMPARE(tree(m_dir->path()), before);
+}
+
+void TestPosixFileOperations::makeFolder_data()
+{
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<bool>("made");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("one level") << "new" << true << QStringList({"existing/", "new/"});
+    QTest::newRow("trailing separator") << "new/" << true << QStringList({"existing/", "new/"});
+    QTest::newRow("exists") << "existing" << false << QStringList({"existing/"});
+    QTest::newRow("missing parent") << "missing/new" << false << QStringList({"existing/"});
+    QTest::newRow("parent component") << "existing/../new" << false << QStringList({"existing/"});
+    QTest::newRow("empty name") << "" << false << QStringList({"existing/"});
+}
+
+void TestPosixFileOperations::makeFolder()
+{
+    QFETCH(QString, relative);
+    QFETCH(bool, made);
+    QFETCH(QStringList, after);
+    const QString out = path(QStringLiteral("out"));
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("out/existing")));
+
+    PosixFileOperations files;
+    QCOMPARE(files.makeFolder(relative.isEmpty() ? QString() : out + '/' + relative), made);
+    QCOMPARE(tree(out), after);
+    if (made)
+        QCOMPARE(statOf(out + "/new").st_mode & 07777, folderModeUnderUmask());
+}
+
+void TestPosixFileOperations::readOnlyFolder()
+{
+    if (::geteuid() == 0)
+        QSKIP("root writes into read-only folders");
+    const QString source = makeSource(pattern(100));
+    const QString out = path(QStringLiteral("out"));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("out")));
+    QVERIFY(write(out + "/old.bin", "old"));
+    QVERIFY(::chmod(QFile::encodeName(out).constData(), 0555) == 0);
+
+    PosixFileOperations files;
+    files.beginRun(source);
+    QVERIFY(!files.copyFile(source, out + "/new.bin"));
+    QVERIFY(!files.copyFile(source, out + "/old.bin"));
+    QVERIFY(!files.makeFolder(out + "/folder"));
+    files.endRun();
+
+    QCOMPARE(tree(out), QStringList({"old.bin"}));
+    QCOMPARE(read(out + "/old.bin"), QByteArray("old"));
+    QVERIFY(::chmod(QFile::encodeName(out).constData(), 0755) == 0);
+}
+
+void TestPosixFileOperations::unusableSource_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("inRun");
+    for (const bool inRun : {false, true}) {
+        const char *suffix = inRun ? ", in a run" : "";
+        QTest::addRow("missing%s", suffix) << "missing" << inRun;
+        QTest::addRow("folder%s", suffix) << "folder" << inRun;
+        QTest::addRow("fifo without a writer%s", suffix) << "fifo" << inRun;
+        QTest::addRow("empty name%s", suffix) << "empty" << inRun;
+    }
+}
+
+void TestPosixFileOperations::unusableSource()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, inRun);
+    QString source = path(QStringLiteral("source"));
+    if (kind == "folder")
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("source")));
+    if (kind == "fifo")
+        QVERIFY(::mkfifo(QFile::encodeName(source).constData(), 0600) == 0);
+    if (kind == "empty")
+        source.clear();
+    const QString out = path(QStringLiteral("out"));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("out")));
+    QVERIFY(write(out + "/old.bin", "old"));
+
+    PosixFileOperations files;
+    if (inRun)
+        files.beginRun(source);
+    QVERIFY(!files.copyFile(source, out + "/new.bin"));
+    QVERIFY(!files.copyFile(source, out + "/old.bin"));
+    QVERIFY(!files.copyFile(source, out + "/new.bin"));
+    files.endRun();
+
+    QCOMPARE(tree(out), QStringList({"old.bin"}));
+    QCOMPARE(read(out + "/old.bin"), QByteArray("old"));
+}
+
+void TestPosixFileOperations::runSourceIsOpenedOnceAndClosed()
+{
+    const QByteArray bytes = pattern(3000);
+    const QString source = makeSource(bytes);
+    const int descriptors = openDescriptorCount();
+    ScriptedSyscalls sys;
+    {
+        PosixFileOperations files(&sys);
+        files.beginRun(source);
+        for (const char *name : {"a", "b", "c"})
+            QVERIFY(files.copyFile(source, path(name)));
+        QVERIFY(files.copyFile(source, path("a"))); // over an existing target
+        QCOMPARE(sys.sourceOpens, 1);
+        files.endRun();
+        QCOMPARE(openDescriptorCount(), descriptors);
+
+        QVERIFY(files.copyFile(source, path("d"))); // outside a run: opens its own
+        QCOMPARE(sys.sourceOpens, 2);
+        QCOMPARE(openDescriptorCount(), descriptors);
+
+        files.beginRun(source); // left open: the destructor closes it
+        QCOMPARE(openDescriptorCount(), descriptors + 1);
+    }
+    QCOMPARE(openDescriptorCount(), descriptors);
+    for (const char *name : {"a", "b", "c", "d"})
+        QCOMPARE(read(path(name)), bytes);
+}
+
+void TestPosixFileOperations::otherSourceDuringRun()
+{
+    const QString source = makeSource(pattern(3000));
+    const QString other = path(QStringLiteral("other.bin"));
+    QVERIFY(write(other, "other bytes"));
+
+    PosixFileOperations files;
+    files.beginRun(source);
+    QVERIFY(files.copyFile(other, path("copy")));
+    QVERIFY(!files.copyFile(other, other));
+    files.endRun();
+    QCOMPARE(read(path("copy")), QByteArray("other bytes"));
+}
+
+void TestPosixFileOperations::slowerWaysGiveTheSameBytes_data()
+{
+    QTest::addColumn<int>("cloneError");
+    QTest::addColumn<int>("copyRangeError");
+    QTest::addColumn<bool>("copyRangeEndsEarly");
+    QTest::addColumn<int>("sendFileError");
+    QTest::addColumn<bool>("shortAndInterrupted");
+
+    QTest::newRow("copy_file_range") << EOPNOTSUPP << 0 << false << 0 << false;
+    QTest::newRow("copy_file_range, short and interrupted")
+        << EOPNOTSUPP << 0 << false << 0 << true;
+    QTest::newRow("sendfile") << EXDEV << EXDEV << false << 0 << false;
+    QTest::newRow("sendfile, short and interrupted") << EXDEV << ENOSYS << false << 0 << true;
+    QTest::newRow("sendfile after an early end") << EINVAL << 0 << true << 0 << false;
+    QTest::newRow("read and write") << ENOTTY << EXDEV << false << EINVAL << false;
+    QTest::newRow("read and write, short and interrupted")
+        << ENOTTY << EXDEV << false << EINVAL << true;
+}
+
+void TestPosixFileOperations::slowerWaysGiveTheSameBytes()
+{
+    QFETCH(int, cloneError);
+    QFETCH(int, copyRangeError);
+    QFETCH(bool, copyRangeEndsEarly);
+    QFETCH(int, sendFileError);
+    QFETCH(bool, shortAndInterrupted);
+    const QByteArray bytes = pattern(600 * 1024 + 3);
+    const QString source = makeSource(bytes);
+    ScriptedSyscalls sys;
+    sys.cloneError = cloneError;
+    sys.copyRangeError = copyRangeError;
+    sys.copyRangeEndsEarly = copyRangeEndsEarly;
+    sys.sendFileError = sendFileError;
+    if (shortAndInterrupted) {
+        sys.maxChunk = 10000;
+        sys.interruptEveryOtherCall = true;
+    }
+
+    PosixFileOperations files(&sys);
+    files.beginRun(source);
+    QVERIFY(files.copyFile(source, path("one")));
+    QVERIFY(files.copyFile(source, path("two")));
+    QVERIFY(files.copyFile(source, path("one")));
+    files.endRun();
+
+    QCOMPARE(read(path("one")), bytes);
+    QCOMPARE(read(path("two")), bytes);
+    QCOMPARE(sys.cloneCalls, 1); // a refused way is not asked again in the same run
+    QCOMPARE(tree(m_dir->path()), QStringList({"one", "source.bin", "two"}));
+}
+
+void TestPosixFileOperations::failureLeavesNothingBehind_data()
+{
+    using Call = ScriptedSyscalls::Call;
+    QTest::addColumn<Call>("call");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("readWrite"); // copy_file_range and sendfile refused
+    QTest::addColumn<bool>("targetExists");
+
+    for (const bool exists : {false, true}) {
+        const char *suffix = exists ? ", existing target" : ", new target";
+        QTest::addRow("disk full in copy_file_range%s", suffix)
+            << Call::CopyRange << ENOSPC << false << exists;
+        QTest::addRow("quota in sendfile%s", suffix) << Call::SendFile << EDQUOT << false << exists;
+        QTest::addRow("i/o error in write%s", suffix) << Call::Write << EIO << true << exists;
+        QTest::addRow("fchmod refused%s", suffix) << Call::ChangeMode << EPERM << false << exists;
+        QTest::addRow("futimens refused%s", suffix) << Call::SetTimes << EPERM << false << exists;
+        QTest::addRow("close reports a write error%s", suffix)
+            << Call::Close << EIO << false << exists;
+        QTest::addRow("create refused%s", suffix) << Call::OpenTarget << EACCES << false << exists;
+    }
+    QTest::newRow("rename refused, existing target") << Call::Rename << EACCES << false << true;
+}
+
+void TestPosixFileOperations::failureLeavesNothingBehind()
+{
+    QFETCH(ScriptedSyscalls::Call, call);
+    QFETCH(int, error);
+    QFETCH(bool, readWrite);
+    QFETCH(bool, targetExists);
+    const QString source = makeSource(pattern(1024 * 1024));
+    const QString target = path(QStringLiteral("target.bin"));
+    const QByteArray old = pattern(50000, 5);
+    if (targetExists)
+        QVERIFY(write(target, old));
+    const QStringList before = tree(m_dir->path());
+
+    ScriptedSyscalls sys;
+    sys.cloneError = EOPNOTSUPP;
+    if (call == ScriptedSyscalls::Call::SendFile || readWrite)
+        sys.copyRangeError = EXDEV;
+    if (readWrite)
+        sys.sendFileError = EINVAL;
+    sys.maxChunk = 64 * 1024; // so the failure comes mid-copy, after data was written
+    sys.failing = call;
+    sys.failError = error;
+    sys.failAfterBytes = 300 * 1024;
+
+    PosixFileOperations files(&sys);
+    files.beginRun(source);
+    QVERIFY(!files.copyFile(source, target));
+    files.endRun();
+
+    QCOMPARE(tree(m_dir->path()), before);
+    if (targetExists)
+        QCOMPARE(read(target), old);
+}
+
+QTEST_GUILESS_MAIN(TestPosixFileOperations)
+#include "tst_posixfileoperations.moc"
