@@ -1,20 +1,40 @@
 #include "Pictures.h"
 
-#include <QPainter>
+namespace {
 
-// Plain numbered tiles until the drawings arrive.
+// The three drawings of the face, and which of them each animation element shows: a smile, then
+// laughter that alternates between the open-eyed and the squinting picture, then the smile again.
+const char *const kFaceSmile = ":/pictures/face-smile.xpm";
+const char *const kFaceLaugh = ":/pictures/face-laugh.xpm";
+const char *const kFaceLaughSquint = ":/pictures/face-laugh-squint.xpm";
+
+const char *const kElementPictures[kAnimationElementCount] = {
+    kFaceSmile, // 0
+    kFaceLaugh, // 1
+    kFaceLaughSquint, // 2
+    kFaceLaugh, // 3
+    kFaceLaughSquint, // 4
+    kFaceLaugh, // 5
+    kFaceLaughSquint, // 6
+    kFaceLaugh, // 7
+    kFaceSmile, // 8
+    kFaceSmile, // 9
+    kFaceSmile, // 10
+};
+
+} // namespace
+
 QPixmap animationPicture(int element)
 {
-    QPixmap tile(19, 24);
-    tile.fill(Qt::transparent);
-    QPainter painter(&tile);
-    painter.setPen(Qt::darkRed);
-    painter.drawRect(0, 0, 18, 23);
-    painter.drawText(tile.rect(), Qt::AlignCenter, QString::number(element));
-    return tile;
+    if (element < 0 || element >= kAnimationElementCount)
+        return QPixmap();
+    return QPixmap(QString::fromLatin1(kElementPictures[element]));
 }
 
 QIcon windowIcon()
 {
-    return QIcon(animationPicture(0));
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/pictures/icon-16.xpm"), QSize(16, 16));
+    icon.addFile(QStringLiteral(":/pictures/icon-32.xpm"), QSize(32, 32));
+    return icon;
 }
