@@ -1,0 +1,93 @@
+#pragma once
+
+#include "FileDialogBackend.h"
+#include "FolderBrowser.h"
+#include "LinkOpener.h"
+#include "MessageBoxes.h"
+
+#include <QList>
+#include <QQueue>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+#include <stdexcept>
+
+// Answers the open and save dialogs from a queue (an empty queue cancels) and records every
+// request.
+class ScriptedDialogBackend : public FileDialogBackend
+{
+public:
+    struct Call
+    {
+        bool save = false;
+        Request request;
+    };
+
+    std::optional<QString> openFileName(const Request &request) override
+    {
+        return answer(false, request);
+    }
+    std::optional<QString> saveFileName(const Request &request) override
+    {
+        return answer(true, request);
+    }
+
+    QQueue<std::optional<QString>> answers;
+    QList<Call> calls;
+    bool failNext = false; // the next dialog breaks down instead of answering
+
+private:
+    std::optional<QString> answer(bool save, const Request &request)
+    {
+        calls.append({save, request});
+        if (failNext) {
+            failNext = false;
+            throw std::runtime_error("the dialog could not be shown");
+        }
+        return answers.isEmpty() ? std::nullopt : answers.dequeue();
+    }
+};
+
+class ScriptedFolderBrowser : public FolderBrowser
+{
+public:
+    QString browseForFolder(QWidget *parent) override
+    {
+        parents.append(parent);
+        return answers.isEmpty() ? QString() : answers.dequeue();
+    }
+
+    QQueue<QString> answers; // "" or an empty queue cancels
+    QList<QWidget *> parents;
+};
+
+class RecordingMessageBoxes : public MessageBoxes
+{
+public:
+    struct Shown
+    {
+        QWidget *parent = nullptr;
+        QString title;
+        QString text;
+    };
+
+    void showMessage(QWidget *parent, const QString &title, const QString &text) override
+    {
+        shown.append({parent, title, text});
+    }
+
+    QList<Shown> shown;
+};
+
+class RecordingLinkOpener : public LinkOpener
+{
+public:
+    bool openLink(const QUrl &url) override
+    {
+        opened.append(url);
+        return true;
+    }
+
+    QList<QUrl> opened;
+};
