@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <initializer_list>
 #include <utility>
 
 namespace {
@@ -268,12 +269,12 @@ void Form1::createControls()
 
 void Form1::arrangeTabOrder()
 {
-    const QWidget *order[] = {m_command6, m_command3, m_text5,   m_text1,    m_text6,
+    QWidget *const order[] = {m_command6, m_command3, m_text5,   m_text1,    m_text6,
                               m_text3,    m_text2,    m_text4,   m_command1, m_command2,
                               m_check1,   m_check2,   m_check3,  m_command4, m_text7,
                               m_text8,    m_command7, m_command8};
     for (std::size_t i = 1; i < std::size(order); ++i)
-        QWidget::setTabOrder(const_cast<QWidget *>(order[i - 1]), const_cast<QWidget *>(order[i]));
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 // The controls have fixed places and sizes; the platform's UI font is often wider than the one
@@ -358,9 +359,8 @@ void Form1::connectEvents()
     connect(m_check3, &QCheckBox::toggled, this, &Form1::check3Clicked);
     connect(m_timer1, &QTimer::timeout, this, &Form1::animationStep);
 
-    for (QWidget *box : {static_cast<QWidget *>(m_text5), static_cast<QWidget *>(m_text1),
-                         static_cast<QWidget *>(m_text6), static_cast<QWidget *>(m_text3),
-                         static_cast<QWidget *>(m_text2), static_cast<QWidget *>(m_text4)})
+    for (QWidget *box :
+         std::initializer_list<QWidget *> {m_text5, m_text1, m_text6, m_text3, m_text2, m_text4})
         box->installEventFilter(this);
 }
 
@@ -460,12 +460,11 @@ void Form1::setBoxColour(QWidget *box, BoxColour colour)
 
 void Form1::applyBoxColours()
 {
-    const QWidget *boxes[] = {m_text1, m_text2, m_text3, m_text4,
+    QWidget *const boxes[] = {m_text1, m_text2, m_text3, m_text4,
                               m_text5, m_text6, m_text7, m_text8};
-    for (const QWidget *box : boxes) {
-        if (box)
-            setBoxColour(const_cast<QWidget *>(box),
-                         BoxColour(box->property(kBoxColourProperty).toInt()));
+    for (QWidget *box : boxes) {
+        if (box) // a palette change can come while the controls are still being made
+            setBoxColour(box, BoxColour(box->property(kBoxColourProperty).toInt()));
     }
 }
 
@@ -639,8 +638,7 @@ void Form1::chooseSourceFile()
             m_text2->setText(m_state.savedCount);
         } else {
             for (QWidget *control :
-                 {static_cast<QWidget *>(m_command1), static_cast<QWidget *>(m_command3),
-                  static_cast<QWidget *>(m_check1), static_cast<QWidget *>(m_check3)})
+                 std::initializer_list<QWidget *> {m_command1, m_command3, m_check1, m_check3})
                 control->setEnabled(false);
             for (QLineEdit *box : nameBoxes) {
                 box->setReadOnly(true);

@@ -89,6 +89,7 @@ private slots:
     void controls_data();
     void controls();
     void tabOrder();
+    void coloursFollowThePalette();
     void animation();
 
     void numberedRunFromTheKeyboard();
@@ -425,6 +426,26 @@ void TestForm1::tabOrder()
         walked.append(QApplication::focusWidget()->objectName());
     }
     QCOMPARE(walked, expected);
+}
+
+void TestForm1::coloursFollowThePalette()
+{
+    chooseSource(makeSource(QStringLiteral("src/a.txt")));
+    const QPalette original = QApplication::palette();
+    QPalette dark = original;
+    dark.setColor(QPalette::Base, QColor(20, 20, 30));
+    dark.setColor(QPalette::Button, QColor(60, 60, 70));
+    QApplication::setPalette(dark);
+    const auto followed = [this] {
+        return m_text1->palette().color(QPalette::Base) == QColor(20, 20, 30) &&
+            m_text7->palette().color(QPalette::Base) == QColor(60, 60, 70) &&
+            m_text4->palette().color(QPalette::Base) == QColor(60, 60, 70);
+    };
+    QTRY_VERIFY(followed());
+    QApplication::setPalette(original);
+    QTRY_VERIFY(!followed());
+    QVERIFY(editable(m_text1));
+    QVERIFY(locked(m_text7));
 }
 
 void TestForm1::animation()
