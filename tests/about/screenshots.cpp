@@ -2,16 +2,25 @@
 // text whole and in its place. Usage: klovix_screenshots <folder>. Run it with
 // QT_SCALE_FACTOR=2 for the high-density look; the files then end in "@2x".
 #include "AboutWindow.h"
+#include "FileDialogBackend.h"
+#include "FileDialogService.h"
+#include "FolderBrowser.h"
+#include "Form1.h"
 #include "LinkOpener.h"
 #include "MessageBoxes.h"
+#include "PosixFileOperations.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QUrl>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -25,6 +34,24 @@ class NoMessages : public MessageBoxes
 {
 public:
     void showMessage(QWidget *, const QString &, const QString &) override { }
+};
+
+// The open dialog always chooses the one prepared source file.
+class ChosenFile : public FileDialogBackend
+{
+public:
+    explicit ChosenFile(const QString &path) : m_path(path) { }
+    std::optional<QString> openFileName(const Request &) override { return m_path; }
+    std::optional<QString> saveFileName(const Request &) override { return std::nullopt; }
+
+private:
+    QString m_path;
+};
+
+class NoFolder : public FolderBrowser
+{
+public:
+    QString browseForFolder(QWidget *) override { return QString(); }
 };
 
 class Shooter
@@ -66,6 +93,56 @@ bool shootAboutWindow(Shooter &shooter)
     return ok;
 }
 
+// The main window at start, after a source file is chosen, in list mode with a few names, and
+// in keep-name mode.
+bool shootMainWindow(Shooter &shooter)
+{
+    // Choosing a file only reads its path, so the pictures can show a tidy one that need not
+    // exist; nothing is ever written.
+    const QString source = QStringLiteral("/home/anna/Сайт/ds.htm");
+    ChosenFile dialogs(source);
+    FileDialogService fileDialogs(dialogs, QDir::tempPath());
+    NoFolder folderBrowser;
+    NoMessages messages;
+    NoLinks links;
+    PosixFileOperations files;
+    Form1 window({fileDialogs, folderBrowser, messages, links, files, QDir::tempPath()});
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
+    const auto control = [&window](const char *name) {
+        return window.findChild<QWidget *>(QLatin1String(name));
+    };
+
+    bool ok = shooter.shoot(&window, QStringLiteral("main-start"));
+    // The source chosen, then the names of the about window's example: ds2ty.htm to ds10ty.htm.
+    static_cast<QPushButton *>(control("Command6"))->click();
+    for (const auto &[box, text] : {std::pair {"Text1", "2"}, {"Text6", "ty"}, {"Text2", "9"}}) {
+        auto *edit = static_cast<QLineEdit *>(control(box));
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QLatin1String(text));
+    }
+    static_cast<QPushButton *>(control("Command1"))->setFocus();
+    ok = shooter.shoot(&window, QStringLiteral("main-source")) && ok;
+
+    auto *listMode = static_cast<QCheckBox *>(control("Check3"));
+    listMode->click();
+    QWidget *list = control("Text4");
+    list->setFocus();
+    for (const char *name : {"index", "about", "contacts"}) {
+        QTest::keyClicks(list, QLatin1String(name));
+        QTest::keyClick(list, Qt::Key_Return);
+    }
+    ok = shooter.shoot(&window, QStringLiteral("main-list")) && ok;
+
+    listMode->click();
+    static_cast<QCheckBox *>(control("Check1"))->click();
+    static_cast<QCheckBox *>(control("Check2"))->click();
+    ok = shooter.shoot(&window, QStringLiteral("main-keepname")) && ok;
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -82,5 +159,6 @@ int main(int argc, char *argv[])
     }
     Shooter shooter(folder);
     bool ok = shootAboutWindow(shooter);
+    ok = shootMainWindow(shooter) && ok;
     return ok ? 0 : 1;
 }
