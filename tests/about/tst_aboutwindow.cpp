@@ -129,7 +129,10 @@ void TestAboutWindow::startsNarrowWithTheDescription()
     auto *text1 = control<QPlainTextEdit>("Text1");
     QVERIFY(text1->geometry().left() >= m_window->width());
     QVERIFY(text1->isReadOnly());
-    QCOMPARE(textColour(control<QLabel>("Label6")), kBlue);
+    auto *label6 = control<QLabel>("Label6");
+    QCOMPARE(label6->text(), QStringLiteral("Другие мои программы"));
+    QCOMPARE(label6->toolTip(), QStringLiteral(" Показать список программ "));
+    QCOMPARE(textColour(label6), kBlue);
 }
 
 void TestAboutWindow::isAFixedToolWindowOfItsOwn()
