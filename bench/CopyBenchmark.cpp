@@ -1,0 +1,515 @@
+// The copy benchmark: the copy run with the real Linux file operations against a bare
+// copy_file_range loop, tee, a cp loop and the open+close floor, on the same names in the same
+// folder, interleaved run by run. Not part of the tests: scripts/bench.sh builds and runs it.
+
+#include "CopyRun.h"
+#include "PeerCopies.h"
+#include "PosixFileOperations.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class Method { Engine, Bare, Tee, CpLoop, Floor };
+
+const char *methodName(Method method)
+{
+    switch (method) {
+    case Method::Engine:
+        return "Klovix engine";
+    case Method::Bare:
+        return "copy_file_range loop";
+    case Method::Tee:
+        return "tee";
+    case Method::CpLoop:
+        return "cp loop (scaled)";
+    case Method::Floor:
+        return "open+close floor";
+    }
+    return "";
+}
+
+// A goal compares the engine with one peer in the same run.
+struct Goal
+{
+    Method peer;
+    enum Kind { AtMostTimes, AtLeastFaster, Faster } kind;
+    double limit;
+};
+
+struct Workload
+{
+    std::string key;
+    std::string title;
+    int count;
+    off_t size;
+    bool existing; // every target exists before each run
+    bool folders; // each copy in its own new folder
+    size_t cpSample; // 0: no cp loop
+    std::vector<Goal> goals;
+};
+
+std::vector<Workload> workloads()
+{
+    using G = Goal;
+    return {
+        {"W1",
+         "20,000 x 4 KiB, new targets, flat",
+         20000,
+         4096,
+         false,
+         false,
+         200,
+         {{Method::Bare, G::AtMostTimes, 1.25},
+          {Method::Tee, G::AtLeastFaster, 1.4},
+          {Method::CpLoop, G::AtLeastFaster, 100}}},
+        {"W1o",
+         "20,000 x 4 KiB, every target exists",
+         20000,
+         4096,
+         true,
+         false,
+         200,
+         {{Method::Bare, G::AtMostTimes, 1.2},
+          {Method::Tee, G::Faster, 1},
+          {Method::CpLoop, G::AtLeastFaster, 30}}},
+        {"W2",
+         "2,000 x 1 MiB, flat",
+         2000,
+         1 << 20,
+         false,
+         false,
+         0,
+         {{Method::Bare, G::AtMostTimes, 1.15}, {Method::Tee, G::AtLeastFaster, 3}}},
+        {"W3",
+         "20 x 256 MiB, flat",
+         20,
+         off_t(256) << 20,
+         false,
+         false,
+         0,
+         {{Method::Bare, G::AtMostTimes, 1.1}, {Method::Tee, G::Faster, 1}}},
+        {"W4",
+         "5,000 x 4 KiB, each in its own new folder",
+         5000,
+         4096,
+         false,
+         true,
+         0,
+         {{Method::Bare, G::AtMostTimes, 1.25}, {Method::Tee, G::Faster, 1}}},
+    };
+}
+
+[[noreturn]] void die(const std::string &what)
+{
+    std::fprintf(stderr, "klovix_bench: %s\n", what.c_str());
+    std::exit(2);
+}
+
+// Bytes that differ along the file, written in large blocks.
+void writeFile(const std::string &path, off_t size, char seed)
+{
+    std::vector<char> block(size_t(std::min<off_t>(size, 1 << 20)));
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = char(i * 131 + size_t(seed));
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        die("cannot create " + path);
+    for (off_t done = 0; done < size;) {
+        const size_t chunk = size_t(std::min<off_t>(size - done, off_t(block.size())));
+        const ssize_t n = ::write(fd, block.data(), chunk);
+        if (n <= 0)
+            die("cannot write " + path);
+        done += n;
+    }
+    ::close(fd);
+}
+
+// Flushes what earlier runs left dirty, so each run starts from the same state.
+void syncFolder(const std::string &folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
+    }
+}
+
+void emptyFolder(const std::string &folder)
+{
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+}
+
+CopyTargets targetsFor(const Workload &work, const std::string &source, const std::string &out,
+                       size_t limit)
+{
+    CopyTargets targets;
+    targets.source = source;
+    targets.outputFolder = out;
+    const size_t count = std::min(size_t(work.count), limit);
+    for (size_t n = 1; n <= count; ++n) {
+        const std::string folder = "c" + std::to_string(n);
+        if (work.folders) {
+            targets.folders.push_back(folder);
+            targets.names.push_back(folder + '/' + folder + ".bin");
+        } else {
+            targets.names.push_back(folder + ".bin");
+        }
+    }
+    return targets;
+}
+
+CopyRequest requestFor(const CopyTargets &targets, int count, bool folders)
+{
+    CopyRequest request;
+    request.mode = folders ? CopyMode::NumberedFolders : CopyMode::NumberedFlat;
+    request.sourcePath = QString::fromStdString(targets.source);
+    request.sourceExtension = QStringLiteral("bin");
+    request.sourceFileName = QStringLiteral("source.bin");
+    request.outputFolder = QString::fromStdString(targets.outputFolder);
+    request.prefix = QStringLiteral("c");
+    request.startNumber = 1;
+    request.copyCount = count;
+    return request;
+}
+
+double engineRun(const CopyTargets &targets, int count, bool folders)
+{
+    const CopyRequest request = requestFor(targets, count, folders);
+    const auto start = std::chrono::steady_clock::now();
+    PosixFileOperations files;
+    const LastCopyResult result = performCopies(request, files);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return result == LastCopyResult::Succeeded ? seconds : -1;
+}
+
+// Every name was written whole: a benchmark of copies that went wrong would measure nothing.
+void verify(const CopyTargets &targets, size_t count, off_t size, const char *method)
+{
+    for (size_t i = 0; i < count; ++i) {
+        struct stat st
+        {
+        };
+        const std::string path = targets.full(targets.names[i]);
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != size)
+            die(std::string(method) + " did not write " + path + " whole");
+    }
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::string fileSystemName(const std::string &folder)
+{
+    struct statfs info
+    {
+    };
+    if (::statfs(folder.c_str(), &info) != 0)
+        return "unknown";
+    switch (info.f_type) {
+    case EXT4_SUPER_MAGIC:
+        return "ext4";
+    case BTRFS_SUPER_MAGIC:
+        return "btrfs";
+    case XFS_SUPER_MAGIC:
+        return "XFS";
+    case TMPFS_MAGIC:
+        return "tmpfs";
+    default: {
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "0x%lx", long(info.f_type));
+        return hex;
+    }
+    }
+}
+
+bool canClone(const std::string &source, const std::string &folder)
+{
+    const std::string probe = folder + "/clone-probe";
+    const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    const int to = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const bool cloned = from >= 0 && to >= 0 && ::ioctl(to, FICLONE, from) == 0;
+    ::close(from);
+    ::close(to);
+    ::unlink(probe.c_str());
+    return cloned;
+}
+
+// The child side of the memory measure: one numbered run, nothing else.
+int memoryChild(int count, const std::string &source, const std::string &out)
+{
+    CopyTargets targets;
+    targets.source = source;
+    targets.outputFolder = out;
+    return engineRun(targets, count, false) >= 0 ? 0 : 1;
+}
+
+long peakMemoryKiB(int count, const std::string &source, const std::string &out)
+{
+    emptyFolder(out);
+    syncFolder(out);
+    struct rusage usage
+    {
+    };
+    const std::string self = fs::read_symlink("/proc/self/exe");
+    if (!PeerCopies::runProgram({self, "--memory-child", std::to_string(count), source, out}, out,
+                                std::string(), &usage))
+        die("the memory run failed");
+    emptyFolder(out);
+    return usage.ru_maxrss;
+}
+
+std::string seconds(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, value < 10 ? "%.3f" : "%.1f", value);
+    return text;
+}
+
+struct Options
+{
+    std::string folder;
+    int runs = 5;
+    std::vector<std::string> only;
+    bool memory = true;
+};
+
+Options parseOptions(int argc, char **argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc)
+                die("missing value after " + arg);
+            return argv[++i];
+        };
+        if (arg == "--dir")
+            options.folder = value();
+        else if (arg == "--runs")
+            options.runs = std::max(1, std::atoi(value().c_str()));
+        else if (arg == "--only") {
+            const std::string list = value();
+            for (size_t start = 0; start <= list.size();) {
+                const size_t comma = std::min(list.find(',', start), list.size());
+                options.only.push_back(list.substr(start, comma - start));
+                start = comma + 1;
+            }
+        } else if (arg == "--no-memory")
+            options.memory = false;
+        else
+            die("usage: klovix_bench --dir FOLDER [--runs N] [--only W1,W2,...] [--no-memory]");
+    }
+    if (options.folder.empty())
+        die("--dir FOLDER is needed: a folder on the disk to measure");
+    return options;
+}
+
+struct Row
+{
+    std::string workload;
+    std::string goal;
+    std::string measured;
+    bool met;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 5 && std::strcmp(argv[1], "--memory-child") == 0)
+        return memoryChild(std::atoi(argv[2]), argv[3], argv[4]);
+
+    const Options options = parseOptions(argc, argv);
+    // tee holds every name open at once: allow as many files as the system lets us.
+    struct rlimit limit
+    {
+    };
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+
+    // Everything goes into a folder of our own, removed at the end.
+    std::string pattern = fs::absolute(options.folder).lexically_normal().string();
+    pattern += "/klovix-bench-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        die("cannot make a folder in " + options.folder);
+    const std::string root = pattern;
+    const std::string out = root + "/out";
+    fs::create_directories(out);
+    std::map<off_t, std::string> sources;
+    for (const Workload &work : workloads()) {
+        if (!sources.count(work.size)) {
+            sources[work.size] = root + "/source-" + std::to_string(work.size) + ".bin";
+            writeFile(sources[work.size], work.size, 1);
+        }
+    }
+
+    const std::string fileSystem = fileSystemName(root);
+    const bool clones = canClone(sources.begin()->second, out);
+    char when[64];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", std::localtime(&now));
+    std::printf("Klovix copy benchmark, %s: %ld cores, %s (FICLONE %s), %d runs after a "
+                "warm-up.\nTimes in seconds: median [min-max]; ratios: median of the ratios of "
+                "each run.\n\n",
+                when, ::sysconf(_SC_NPROCESSORS_ONLN), fileSystem.c_str(),
+                clones ? "works here: copies share blocks" : "not offered here", options.runs);
+    std::fflush(stdout);
+
+    std::vector<std::string> timeLines;
+    std::vector<Row> rows;
+    for (const Workload &work : workloads()) {
+        if (!options.only.empty() &&
+            std::find(options.only.begin(), options.only.end(), work.key) == options.only.end())
+            continue;
+        const std::string &source = sources[work.size];
+        const CopyTargets targets = targetsFor(work, source, out, size_t(-1));
+        const CopyTargets sample = targetsFor(work, source, out, work.cpSample);
+
+        std::vector<Method> methods = {Method::Engine, Method::Bare, Method::Tee, Method::Floor};
+        if (work.cpSample)
+            methods.push_back(Method::CpLoop);
+        std::map<Method, std::vector<double>> times;
+
+        for (int run = 0; run <= options.runs; ++run) {
+            // Run 0 warms the page cache and is not counted; the order turns from run to run.
+            for (size_t m = 0; m < methods.size(); ++m) {
+                const Method method = methods[(m + size_t(run)) % methods.size()];
+                emptyFolder(out);
+                if (work.existing) {
+                    for (const std::string &name : targets.names)
+                        writeFile(targets.full(name), work.size, 2);
+                }
+                syncFolder(out);
+                double time = -1;
+                size_t written = targets.names.size();
+                switch (method) {
+                case Method::Engine:
+                    time = engineRun(targets, work.count, work.folders);
+                    break;
+                case Method::Bare:
+                    time = PeerCopies::bareCopyLoop(targets);
+                    break;
+                case Method::Tee:
+                    time = PeerCopies::teeAll(targets);
+                    break;
+                case Method::Floor:
+                    time = PeerCopies::openCloseFloor(targets);
+                    written = 0;
+                    break;
+                case Method::CpLoop:
+                    time = PeerCopies::cpLoop(sample, work.cpSample);
+                    written = sample.names.size();
+                    time *= double(work.count) / double(written);
+                    break;
+                }
+                if (time < 0)
+                    die(std::string(methodName(method)) + " failed in " + work.key);
+                verify(targets, written, work.size, methodName(method));
+                if (run > 0)
+                    times[method].push_back(time);
+            }
+        }
+        emptyFolder(out);
+
+        std::string line = "| " + work.key + ": " + work.title + " |";
+        for (const Method method :
+             {Method::Engine, Method::Bare, Method::Tee, Method::CpLoop, Method::Floor}) {
+            const std::vector<double> &t = times[method];
+            if (t.empty()) {
+                line += " - |";
+                continue;
+            }
+            line += " " + seconds(median(t)) + " [" +
+                seconds(*std::min_element(t.begin(), t.end())) + "-" +
+                seconds(*std::max_element(t.begin(), t.end())) + "] |";
+        }
+        timeLines.push_back(line);
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+
+        for (const Goal &goal : work.goals) {
+            std::vector<double> ratios; // engine time / peer time, run by run
+            for (size_t i = 0; i < times[Method::Engine].size(); ++i)
+                ratios.push_back(times[Method::Engine][i] / times[goal.peer][i]);
+            const double ratio = median(ratios);
+            char goalText[96];
+            char measured[64];
+            bool met = false;
+            if (goal.kind == Goal::AtMostTimes) {
+                std::snprintf(goalText, sizeof goalText, "engine <= %.2fx the %s", goal.limit,
+                              methodName(goal.peer));
+                std::snprintf(measured, sizeof measured, "%.2fx", ratio);
+                met = ratio <= goal.limit;
+            } else {
+                const double faster = 1 / ratio;
+                if (goal.kind == Goal::Faster)
+                    std::snprintf(goalText, sizeof goalText, "engine faster than %s",
+                                  methodName(goal.peer));
+                else
+                    std::snprintf(goalText, sizeof goalText, "engine >= %gx faster than %s",
+                                  goal.limit, methodName(goal.peer));
+                std::snprintf(measured, sizeof measured, "%.2fx faster", faster);
+                met = goal.kind == Goal::Faster ? faster > 1 : faster >= goal.limit;
+            }
+            rows.push_back({work.key, goalText, measured, met});
+        }
+    }
+
+    if (options.memory) {
+        const std::string &source = sources[4096];
+        const long small = peakMemoryKiB(10000, source, out);
+        const long large = peakMemoryKiB(99999, source, out);
+        char measured[96];
+        std::snprintf(measured, sizeof measured, "%.1f MiB vs %.1f MiB (%+ld KiB)", large / 1024.0,
+                      small / 1024.0, large - small);
+        // Numbered names are made one at a time, so nothing may grow with the count.
+        rows.push_back({"memory", "peak RSS of 99,999 copies stays that of 10,000 (+1 MiB)",
+                        measured, large - small <= 1024});
+    }
+
+    std::printf("\n| workload | Klovix engine | copy_file_range loop | tee | cp loop (scaled) | "
+                "open+close floor |\n|---|---|---|---|---|---|\n");
+    for (const std::string &line : timeLines)
+        std::printf("%s\n", line.c_str());
+    std::printf("\n| workload | goal | measured | |\n|---|---|---|---|\n");
+    bool allMet = true;
+    for (const Row &row : rows) {
+        std::printf("| %s | %s | %s | %s |\n", row.workload.c_str(), row.goal.c_str(),
+                    row.measured.c_str(), row.met ? "met" : "NOT MET");
+        allMet = allMet && row.met;
+    }
+    fs::remove_all(root);
+    return allMet ? 0 : 1;
+}

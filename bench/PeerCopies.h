@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+// What one measured run writes: the same names for the copy run and for every peer.
+struct CopyTargets
+{
+    std::string source; // absolute
+    std::string outputFolder; // absolute
+    std::vector<std::string> names; // relative to the output folder
+    std::vector<std::string> folders; // relative, one per name, made before it; empty when flat
+
+    std::string full(const std::string &relative) const { return outputFolder + '/' + relative; }
+};
+
+// The ways of making the same copies that the copy run is measured against. Each gives the wall
+// time in seconds, or a negative number when it failed.
+namespace PeerCopies {
+
+// open(O_CREAT | O_TRUNC) + copy_file_range + close per name, after mkdir of its folder.
+double bareCopyLoop(const CopyTargets &targets);
+
+// The floor: open(O_CREAT | O_TRUNC) + close per name with no data, after mkdir of its folder.
+double openCloseFloor(const CopyTargets &targets);
+
+// tee with every name (in as few processes as the open-file limit allows), after one mkdir
+// process for the folders.
+double teeAll(const CopyTargets &targets);
+
+// One cp process per name from a shell loop, over the first `sample` names.
+double cpLoop(const CopyTargets &targets, size_t sample);
+
+// Runs a program in a folder with stdin from a file (or /dev/null) and stdout to /dev/null;
+// true when it exits with 0. `usage`, when given, receives the child's resource usage.
+bool runProgram(const std::vector<std::string> &argv, const std::string &folder,
+                const std::string &stdinPath = std::string(), struct rusage *usage = nullptr);
+
+} // namespace PeerCopies
