@@ -106,6 +106,8 @@ private slots:
     void numberChecks();
     void numberChecksRunBeforeModeClick();
     void numberChecksSkipWindowSwitch();
+    void countCheckSkipsReadOnlyBox_data();
+    void countCheckSkipsReadOnlyBox();
 
     void enterNavigation_data();
     void enterNavigation();
@@ -116,6 +118,8 @@ private slots:
     void sourceCancelAtStart();
     void sourceChosenAgain();
     void sourceInListMode();
+    void sourceInKeepNameMode();
+    void sourceAfterCancelledListDialog_data();
     void sourceAfterCancelledListDialog();
     void sourceAfterLoadedListFile();
     void sourceFailure();
@@ -248,7 +252,7 @@ void TestForm1::pressEnter(QWidget *target, Qt::KeyboardModifiers modifiers)
 }
 
 // Steps into the focused name list: text, or one of "<Enter>", "<Shift+Enter>", "<Up>",
-// "<Clear>".
+// "<SelectAll>", "<Clear>".
 void TestForm1::typeList(const QStringList &steps)
 {
     for (const QString &step : steps) {
@@ -258,6 +262,8 @@ void TestForm1::typeList(const QStringList &steps)
             pressEnter(m_text4, Qt::ShiftModifier);
         else if (step == QLatin1String("<Up>"))
             QTest::keyClick(m_text4, Qt::Key_Up);
+        else if (step == QLatin1String("<SelectAll>"))
+            m_text4->selectAll();
         else if (step == QLatin1String("<Clear>")) {
             m_text4->selectAll();
             QTest::keyClick(m_text4, Qt::Key_Delete);
@@ -812,6 +818,32 @@ void TestForm1::numberChecksSkipWindowSwitch()
     QCOMPARE(m_text1->text(), QStringLiteral("1"));
 }
 
+void TestForm1::countCheckSkipsReadOnlyBox_data()
+{
+    QTest::addColumn<bool>("listMode"); // otherwise before any source is chosen
+
+    QTest::newRow("before a source") << false;
+    QTest::newRow("list mode") << true;
+}
+
+void TestForm1::countCheckSkipsReadOnlyBox()
+{
+    QFETCH(bool, listMode);
+
+    if (listMode) {
+        chooseSource(makeSource(QStringLiteral("src/ds.htm")));
+        clickCheck(m_check3);
+    }
+    QVERIFY(m_text2->isReadOnly());
+    QVERIFY(m_text2->text().isEmpty());
+    m_text2->setFocus(Qt::TabFocusReason);
+    QVERIFY(m_text2->hasFocus());
+    QTest::keyClick(m_text2, Qt::Key_Tab);
+    QVERIFY(!m_text2->hasFocus());
+    // Checked, the empty box would have become "5".
+    QCOMPARE(m_text2->text(), QString());
+}
+
 void TestForm1::enterNavigation_data()
 {
     QTest::addColumn<QString>("setup"); // "start", "source", "keep-name", "list"
@@ -964,8 +996,20 @@ void TestForm1::sourceCancelAtStart()
     QVERIFY(!call.save);
     QCOMPARE(call.request.fileName, QString());
     QCOMPARE(call.request.initialFolder, m_h->appFolder);
-    QCOMPARE(call.request.nameFilters.size(), 7);
-    QVERIFY(call.request.nameFilters[0].startsWith(QStringLiteral("Все файлы")));
+    const QString offered = QStringLiteral(
+        "Все файлы ( *.* )|*.*"
+        "|Графические файлы|*.bmp;*.gif;*.jpg;*.pcx;*.pix;*.psd;*.pdd;*.eps;*.flm;*.jpeg;*.jpe;"
+        "*.pdf;*.pdp;*.ai*;*.pcd;*.pxr;*.png;*.sct;*.tga;*.vda;*.icb;*.vst;*.tif;*.tiff;*.wbmp;"
+        "*.wbm;*.raw;*.pct;*.pict"
+        "|Интернет-страницы|*.htm;*.html;*.asp;*.php"
+        "|Архивные файлы|*.r*;*.arj;*.zip;*.cab;*.lzh;*.ace;*.tar;*.gzip;*.uue;*.bz2;*.jar"
+        "|Документы|*.doc"
+        "|Тексты|*.txt"
+        "|Аудиофайлы|*.mid;*.kar;*.mp*;*.voc;*.wav;*.cda;*.it;*.xm;*.s3m;*.stm;*.mod;*.dsm;*.far;"
+        "*.ult;*.mtm;*.669;*.as;*.wma;*.mjf;*.m3u;*.pls");
+    QCOMPARE(offered.size(), 504);
+    QCOMPARE(call.request.nameFilters, nameFiltersFromFilterText(offered));
+    QCOMPARE(call.request.nameFilters[0], QStringLiteral("Все файлы ( *.* ) (*)"));
 
     QVERIFY(m_text7->text().isEmpty() && m_text8->text().isEmpty());
     for (QLineEdit *text : {m_text1, m_text2, m_text3, m_text5, m_text6})
@@ -1014,11 +1058,54 @@ void TestForm1::sourceInListMode()
     QCOMPARE(m_text3->text(), QStringLiteral("doc"));
 }
 
+void TestForm1::sourceInKeepNameMode()
+{
+    chooseSource(makeSource(QStringLiteral("src/ds.htm")));
+    typeInto(m_text1, QStringLiteral("3"));
+    typeInto(m_text6, QStringLiteral("x"));
+    clickCheck(m_check1);
+    clickCheck(m_check2);
+    QVERIFY(m_check2->isChecked());
+
+    chooseSource(makeSource(QStringLiteral("src/other.txt")));
+    // The prefix and extension boxes are unlocked and refilled; the start and suffix boxes get
+    // the window colour (and the start box its remembered text) but stay disabled.
+    QCOMPARE(m_text5->text(), QStringLiteral("other"));
+    QCOMPARE(m_text3->text(), QStringLiteral("txt"));
+    for (QLineEdit *text : {m_text2, m_text3, m_text5})
+        QVERIFY2(editable(text), qPrintable(text->objectName()));
+    for (QLineEdit *text : {m_text1, m_text6}) {
+        QVERIFY2(!text->isEnabled() && !text->isReadOnly(), qPrintable(text->objectName()));
+        QVERIFY2(hasColour(text, QPalette::Base), qPrintable(text->objectName()));
+    }
+    QCOMPARE(m_text1->text(), QStringLiteral("3"));
+    QVERIFY(m_text6->text().isEmpty());
+    QVERIFY(m_check2->isChecked() && m_check2->isEnabled());
+
+    clickCheck(m_check2);
+    QCOMPARE(m_text1->text(), QStringLiteral("3"));
+    QCOMPARE(m_text6->text(), QStringLiteral("x"));
+    for (QLineEdit *text : {m_text1, m_text2, m_text3, m_text5, m_text6})
+        QVERIFY2(editable(text), qPrintable(text->objectName()));
+}
+
+void TestForm1::sourceAfterCancelledListDialog_data()
+{
+    QTest::addColumn<bool>("listMode"); // still on when the source dialog is cancelled
+
+    QTest::newRow("list mode on") << true;
+    QTest::newRow("list mode off") << false;
+}
+
 void TestForm1::sourceAfterCancelledListDialog()
 {
+    QFETCH(bool, listMode);
+
     chooseSource(makeSource(QStringLiteral("src/ds.htm")));
     clickCheck(m_check3);
     QTest::mouseClick(m_command7, Qt::LeftButton); // cancelled: the service's name is now ""
+    if (!listMode)
+        clickCheck(m_check3);
     QTest::mouseClick(m_command6, Qt::LeftButton); // cancelled too
 
     QVERIFY(m_h->window.state().source.sourcePath.isEmpty());
@@ -1028,6 +1115,14 @@ void TestForm1::sourceAfterCancelledListDialog()
     QVERIFY(!m_check1->isEnabled() && !m_check3->isEnabled());
     for (QLineEdit *text : {m_text1, m_text2, m_text3, m_text5, m_text6})
         QVERIFY2(locked(text), qPrintable(text->objectName()));
+    // The focus and the start and count texts stay; the list and its buttons are not touched.
+    QCOMPARE(QApplication::focusWidget(), m_command6);
+    QCOMPARE(m_check3->isChecked(), listMode);
+    QCOMPARE(m_text1->text(), listMode ? QString() : QStringLiteral("1"));
+    QCOMPARE(m_text2->text(), listMode ? QString() : QStringLiteral("5"));
+    QCOMPARE(m_text4->isReadOnly(), !listMode);
+    for (QPushButton *button : {m_command4, m_command7, m_command8})
+        QCOMPARE(button->isEnabled(), listMode);
 }
 
 void TestForm1::sourceAfterLoadedListFile()
@@ -1098,6 +1193,9 @@ void TestForm1::nameListEnter_data()
     QTest::newRow("empty last line") << QStringList {"<Enter>"} << QStringLiteral("\n.jpg\n");
     QTest::newRow("caret in the middle") << QStringList {"a", "<Enter>", "b", "<Up>", "<Enter>"}
                                          << QStringLiteral("\na.jpg\nb.jpg\n");
+    // The line break goes to the end; the selection is not replaced.
+    QTest::newRow("all selected") << QStringList {"a", "<Enter>", "b", "<SelectAll>", "<Enter>"}
+                                  << QStringLiteral("\na.jpg\nb.jpg\n");
     QTest::newRow("no line break before")
         << QStringList {"<Clear>", "photo", "<Enter>"} << QStringLiteral("photo\n");
     QTest::newRow("shift enter") << QStringList {"x", "<Shift+Enter>", "y", "<Enter>"}
@@ -1190,7 +1288,8 @@ void TestForm1::saveNameList()
     QVERIFY(call.save);
     QCOMPARE(call.request.fileName, QString());
     QCOMPARE(call.request.initialFolder, m_h->appFolder);
-    QCOMPARE(call.request.nameFilters.size(), 1);
+    QCOMPARE(call.request.nameFilters,
+             QStringList {QStringLiteral("Список имён файлов-копий ( *.lst ) (*.lst)")});
     QCOMPARE(readAll(lists + u'/' + written), bytes);
     QCOMPARE(readAll(lists + QStringLiteral("/x.lst")), QByteArray("old"));
     QCOMPARE(m_text4->toPlainText(), shownBefore);
@@ -1230,6 +1329,8 @@ void TestForm1::loadNameList()
     QVERIFY(!call.save);
     QCOMPARE(call.request.fileName, QString());
     QCOMPARE(call.request.initialFolder, m_h->appFolder);
+    QCOMPARE(call.request.nameFilters,
+             QStringList {QStringLiteral("Список имён файлов-копий ( *.lst ) (*.lst)")});
     QCOMPARE(m_text4->toPlainText(), shown);
     QCOMPARE(m_h->window.state().savedNameList, QString(shown).replace(u'\n', "\r\n"));
     QVERIFY(m_h->messages.shown.isEmpty());
