@@ -1,6 +1,7 @@
 #include "AboutWindow.h"
 #include "LinkOpener.h"
 #include "MessageBoxes.h"
+#include "ScriptedServices.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -11,37 +12,6 @@
 #include <QtTest>
 
 namespace {
-
-class ScriptedLinkOpener : public LinkOpener
-{
-public:
-    bool openLink(const QUrl &url) override
-    {
-        opened.append(url);
-        return succeed;
-    }
-
-    QList<QUrl> opened;
-    bool succeed = true;
-};
-
-class RecordingMessageBoxes : public MessageBoxes
-{
-public:
-    struct Shown
-    {
-        QWidget *parent = nullptr;
-        QString title;
-        QString text;
-    };
-
-    void showMessage(QWidget *parent, const QString &title, const QString &text) override
-    {
-        shown.append({parent, title, text});
-    }
-
-    QList<Shown> shown;
-};
 
 const QColor kBlue(0, 0, 255);
 const QColor kBlack(0, 0, 0);
@@ -84,7 +54,7 @@ private:
         return found;
     }
 
-    ScriptedLinkOpener m_links;
+    RecordingLinkOpener m_links;
     RecordingMessageBoxes m_messages;
     QPointer<AboutWindow> m_window;
 };

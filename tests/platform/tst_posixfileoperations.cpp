@@ -2,6 +2,7 @@
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -423,6 +424,7 @@ void TestPosixFileOperations::readOnlyFolder()
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("out")));
     QVERIFY(write(out + "/old.bin", "old"));
     QVERIFY(::chmod(QFile::encodeName(out).constData(), 0555) == 0);
+    const auto writable = qScopeGuard([&] { ::chmod(QFile::encodeName(out).constData(), 0755); });
 
     PosixFileOperations files;
     files.beginRun(source);
@@ -433,7 +435,6 @@ void TestPosixFileOperations::readOnlyFolder()
 
     QCOMPARE(tree(out), QStringList({"old.bin"}));
     QCOMPARE(read(out + "/old.bin"), QByteArray("old"));
-    QVERIFY(::chmod(QFile::encodeName(out).constData(), 0755) == 0);
 }
 
 void TestPosixFileOperations::unusableSource_data()

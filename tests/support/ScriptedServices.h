@@ -86,8 +86,9 @@ public:
     bool openLink(const QUrl &url) override
     {
         opened.append(url);
-        return true;
+        return succeed;
     }
 
     QList<QUrl> opened;
+    bool succeed = true; // false: the address cannot be opened
 };
