@@ -1409,10 +1409,10 @@ void TestForm1::helpWindow()
 
 void TestForm1::contactMessage()
 {
-    // Whichever picture shows, before any source is chosen.
+    // Whichever element shows, before any source is chosen.
     auto *timer = m_h->window.findChild<QTimer *>(QStringLiteral("Timer1"));
     timer->stop();
-    for (int element : {0, 1, 2}) {
+    for (int element = 0; element < 11; ++element) {
         auto *picture = m_h->window.findChild<QLabel *>(QStringLiteral("Image1_%1").arg(element));
         QVERIFY(picture->isVisible());
         QTest::mouseClick(picture, Qt::LeftButton);
@@ -1421,7 +1421,8 @@ void TestForm1::contactMessage()
         QVERIFY(!m_h->messages.shown.last().text.isEmpty());
         QMetaObject::invokeMethod(timer, "timeout");
     }
-    QCOMPARE(m_h->messages.shown[0].text, m_h->messages.shown[2].text);
+    for (const auto &shown : m_h->messages.shown)
+        QCOMPARE(shown.text, m_h->messages.shown.first().text);
 }
 
 QTEST_MAIN(TestForm1)
