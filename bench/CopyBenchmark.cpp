@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -401,11 +402,14 @@ int main(int argc, char **argv)
         if (work.cpSample)
             methods.push_back(Method::CpLoop);
         std::map<Method, std::vector<double>> times;
+        std::mt19937 order(20240607); // the same orders in every invocation
 
         for (int run = 0; run <= options.runs; ++run) {
-            // Run 0 warms the page cache and is not counted; the order turns from run to run.
-            for (size_t m = 0; m < methods.size(); ++m) {
-                const Method method = methods[(m + size_t(run)) % methods.size()];
+            // Run 0 warms the page cache and is not counted. The order is shuffled every run:
+            // what ran just before (a heavy writer or an idle floor) changes how much the
+            // kernel throttles the next writer, so no method may always follow the same one.
+            std::shuffle(methods.begin(), methods.end(), order);
+            for (const Method method : methods) {
                 emptyFolder(out);
                 if (work.existing) {
                     for (const std::string &name : targets.names)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -42,6 +43,11 @@ int PosixSyscalls::makeDir(const char *path, mode_t mode)
 int PosixSyscalls::renamePath(const char *from, const char *to)
 {
     return ::rename(from, to);
+}
+
+int PosixSyscalls::exchangePaths(const char *first, const char *second)
+{
+    return ::renameat2(AT_FDCWD, first, AT_FDCWD, second, RENAME_EXCHANGE);
 }
 
 int PosixSyscalls::unlinkPath(const char *path)
@@ -163,6 +169,7 @@ void PosixFileOperations::closeRunSource()
     m_runSourceName.clear();
     m_runSourceError = 0;
     m_firstDataPath = DataPath::Clone;
+    m_canExchange = true;
 }
 
 // Gives 0 with the source open and checked, or the errno that makes it unusable.
@@ -235,19 +242,25 @@ bool PosixFileOperations::replaceExisting(const QByteArray &target, const Source
             return false;
     }
 
+    // One name serves every replacement, since each temporary is renamed away before the next;
+    // a name that some other file holds is given up for a fresh one.
     const QByteArray folder = target.left(target.lastIndexOf('/') + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray temporary = folder + ".klovix-" +
-            QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
+        if (m_temporaryName.isEmpty()) {
+            m_temporaryName = ".klovix-" +
+                QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
+        }
+        const QByteArray temporary = folder + m_temporaryName;
         const int fd =
             m_sys->openPath(temporary.constData(), kTargetFlags, permissionBits(source.st));
         if (fd < 0) {
+            if (errno == EEXIST)
+                m_temporaryName.clear();
             if (errno == EEXIST || errno == EINTR)
                 continue;
             return false;
         }
-        if (fillAndClose(fd, source) &&
-            m_sys->renamePath(temporary.constData(), target.constData()) == 0)
+        if (fillAndClose(fd, source) && putInPlace(temporary, target))
             return true;
         m_sys->unlinkPath(temporary.constData());
         return false;
@@ -255,16 +268,47 @@ bool PosixFileOperations::replaceExisting(const QByteArray &target, const Source
     return false;
 }
 
+// Swapping the two names and then removing the old file under the temporary name replaces the
+// target as atomically as a rename over it does. Unlike that rename, it does not make ext4 write
+// the new data out at once, which for many small files costs more than the copy itself; the new
+// data reaches the disk with the next writeback, as a new target's does.
+bool PosixFileOperations::putInPlace(const QByteArray &temporary, const QByteArray &target)
+{
+    if (m_canExchange) {
+        if (m_sys->exchangePaths(temporary.constData(), target.constData()) == 0) {
+            if (m_sys->unlinkPath(temporary.constData()) == 0)
+                return true;
+            // Whatever came out from under the target name goes back there.
+            m_sys->exchangePaths(temporary.constData(), target.constData());
+            return false;
+        }
+        if (isRefusal(errno))
+            m_canExchange = false;
+        else if (errno != ENOENT) // gone meanwhile: the rename below puts the copy there
+            return false;
+    }
+    return m_sys->renamePath(temporary.constData(), target.constData()) == 0;
+}
+
 bool PosixFileOperations::fillAndClose(int targetFd, const Source &source)
 {
     const struct timespec times[2] = {{0, UTIME_OMIT}, source.st.st_mtim};
-    bool ok = copyData(targetFd, source) &&
-        m_sys->changeMode(targetFd, permissionBits(source.st)) == 0 &&
+    bool ok = copyData(targetFd, source) && setMode(targetFd, permissionBits(source.st)) &&
         m_sys->setTimes(targetFd, times) == 0;
     // close() reports late write errors on some file systems; EINTR still closes on Linux.
     if (m_sys->closeFd(targetFd) != 0 && errno != EINTR)
         ok = false;
     return ok;
+}
+
+// The file was created with the wanted bits, so the umask or a default ACL of the folder is all
+// that can have changed them; looking costs less than changing, which the file system journals.
+bool PosixFileOperations::setMode(int fd, mode_t mode)
+{
+    struct stat st;
+    if (m_sys->statFd(fd, &st) == 0 && (st.st_mode & 07777) == mode)
+        return true;
+    return m_sys->changeMode(fd, mode) == 0;
 }
 
 bool PosixFileOperations::copyData(int targetFd, const Source &source)

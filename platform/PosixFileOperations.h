@@ -2,6 +2,7 @@
 
 #include "FileOperations.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <sys/stat.h>
@@ -23,6 +24,7 @@ public:
     virtual int statPath(const char *path, struct stat *st);
     virtual int makeDir(const char *path, mode_t mode);
     virtual int renamePath(const char *from, const char *to);
+    virtual int exchangePaths(const char *first, const char *second); // RENAME_EXCHANGE
     virtual int unlinkPath(const char *path);
     virtual int cloneFile(int targetFd, int sourceFd); // FICLONE
     virtual ssize_t copyRange(int sourceFd, off_t *sourceOffset, int targetFd, size_t length);
@@ -36,8 +38,8 @@ public:
 // The copy run's file operations on Linux.
 //
 // A copy never writes through the target name into an existing file: a new target is created
-// exclusively and written straight into, an existing one is replaced by renaming a finished
-// temporary file from the same folder over it. On any failure nothing partial stays behind and
+// exclusively and written straight into, an existing one is replaced by a finished temporary file
+// from the same folder, in one atomic step. On any failure nothing partial stays behind and
 // an existing target keeps its old content. The source is never opened for writing, and a target
 // that is the source itself (by name, hard link or symbolic link) fails.
 class PosixFileOperations : public FileOperations
@@ -70,7 +72,9 @@ private:
     int openSource(const QByteArray &path, Source &source);
     bool copyTo(const QByteArray &target, const Source &source);
     bool replaceExisting(const QByteArray &target, const Source &source);
+    bool putInPlace(const QByteArray &temporary, const QByteArray &target);
     bool fillAndClose(int targetFd, const Source &source);
+    bool setMode(int fd, mode_t mode);
     bool copyData(int targetFd, const Source &source);
     void closeRunSource();
 
@@ -83,5 +87,7 @@ private:
     int m_runSourceError = 0; // errno of opening the run's source, 0 when it is usable
 
     DataPath m_firstDataPath = DataPath::Clone;
+    bool m_canExchange = true; // false once the file system refused to swap two names
     std::unique_ptr<char[]> m_buffer; // for the read/write fallback only
+    QByteArray m_temporaryName; // the name in the target's folder that replacements go through
 };

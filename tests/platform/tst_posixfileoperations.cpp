@@ -30,6 +30,7 @@ public:
         ChangeMode,
         SetTimes,
         Close,
+        Exchange,
         Rename
     };
 
@@ -37,20 +38,29 @@ public:
     int copyRangeError = 0;
     bool copyRangeEndsEarly = false; // returns 0 as if the source ended
     int sendFileError = 0;
+    int exchangeError = 0;
     size_t maxChunk = 0; // 0: no limit
     bool interruptEveryOtherCall = false;
     Call failing = Call::None;
     int failError = 0;
     qint64 failAfterBytes = 0;
 
+    int takenAfterExisting = 0; // temporaries whose name another file takes first
+
     int cloneCalls = 0;
     int sourceOpens = 0;
+    int renameCalls = 0;
 
     int openPath(const char *path, int flags, mode_t mode) override
     {
         if (!(flags & O_CREAT))
             ++sourceOpens;
+        if ((flags & O_CREAT) && m_sawExisting && takenAfterExisting > 0) {
+            --takenAfterExisting; // another program made a file of that name just now
+            PosixSyscalls::closeFd(PosixSyscalls::openPath(path, O_WRONLY | O_CREAT, 0600));
+        }
         const int fd = PosixSyscalls::openPath(path, flags, mode);
+        m_sawExisting = m_sawExisting || (fd < 0 && errno == EEXIST);
         // The name is refused only where it could be made, so an existing target still exists.
         if (fd >= 0 && (flags & O_CREAT) && failing == Call::OpenTarget) {
             PosixSyscalls::closeFd(fd);
@@ -109,7 +119,14 @@ public:
     }
     int renamePath(const char *from, const char *to) override
     {
+        ++renameCalls;
         return failing == Call::Rename ? fail() : PosixSyscalls::renamePath(from, to);
+    }
+    int exchangePaths(const char *first, const char *second) override
+    {
+        if (exchangeError)
+            return failWith(exchangeError);
+        return failing == Call::Exchange ? fail() : PosixSyscalls::exchangePaths(first, second);
     }
 
 private:
@@ -142,6 +159,7 @@ private:
     }
 
     int m_targetFd = -1;
+    bool m_sawExisting = false;
     qint64 m_written = 0;
     int m_calls = 0;
 };
@@ -172,6 +190,7 @@ class TestPosixFileOperations : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
 
     void copies_data();
@@ -194,6 +213,9 @@ private slots:
     void slowerWaysGiveTheSameBytes();
     void failureLeavesNothingBehind_data();
     void failureLeavesNothingBehind();
+    void temporaryNameTaken();
+    void replacesByRenameWhereNamesCannotBeSwapped_data();
+    void replacesByRenameWhereNamesCannotBeSwapped();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -201,6 +223,11 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
+
+void TestPosixFileOperations::initTestCase()
+{
+    ::umask(022); // so that some source bits need more than the create call gives
+}
 
 void TestPosixFileOperations::init()
 {
@@ -590,7 +617,7 @@ void TestPosixFileOperations::failureLeavesNothingBehind_data()
             << Call::Close << EIO << false << exists;
         QTest::addRow("create refused%s", suffix) << Call::OpenTarget << EACCES << false << exists;
     }
-    QTest::newRow("rename refused, existing target") << Call::Rename << EACCES << false << true;
+    QTest::newRow("swap refused, existing target") << Call::Exchange << EACCES << false << true;
 }
 
 void TestPosixFileOperations::failureLeavesNothingBehind()
@@ -599,7 +626,7 @@ void TestPosixFileOperations::failureLeavesNothingBehind()
     QFETCH(int, error);
     QFETCH(bool, readWrite);
     QFETCH(bool, targetExists);
-    const QString source = makeSource(pattern(1024 * 1024));
+    const QString source = makeSource(pattern(1024 * 1024), 0666);
     const QString target = path(QStringLiteral("target.bin"));
     const QByteArray old = pattern(50000, 5);
     if (targetExists)
@@ -625,6 +652,66 @@ void TestPosixFileOperations::failureLeavesNothingBehind()
     QCOMPARE(tree(m_dir->path()), before);
     if (targetExists)
         QCOMPARE(read(target), old);
+}
+
+void TestPosixFileOperations::temporaryNameTaken()
+{
+    const QByteArray bytes = pattern(3000);
+    const QString source = makeSource(bytes);
+    QVERIFY(write(path("a"), "old a"));
+    QVERIFY(write(path("b"), "old b"));
+    ScriptedSyscalls sys;
+    sys.takenAfterExisting = 3;
+
+    PosixFileOperations files(&sys);
+    files.beginRun(source);
+    QVERIFY(files.copyFile(source, path("a")));
+    QVERIFY(files.copyFile(source, path("b")));
+    files.endRun();
+
+    QCOMPARE(sys.takenAfterExisting, 0);
+    QCOMPARE(read(path("a")), bytes);
+    QCOMPARE(read(path("b")), bytes);
+    // The other program's files stay as they are.
+    const QStringList entries = tree(m_dir->path());
+    QCOMPARE(entries.size(), 6);
+    for (const QString &entry : entries) {
+        if (entry != "a" && entry != "b" && entry != "source.bin")
+            QCOMPARE(read(path(entry)), QByteArray());
+    }
+}
+
+void TestPosixFileOperations::replacesByRenameWhereNamesCannotBeSwapped_data()
+{
+    QTest::addColumn<bool>("renameWorks");
+    QTest::newRow("rename works") << true;
+    QTest::newRow("rename refused too") << false;
+}
+
+void TestPosixFileOperations::replacesByRenameWhereNamesCannotBeSwapped()
+{
+    QFETCH(bool, renameWorks);
+    const QByteArray bytes = pattern(3000);
+    const QString source = makeSource(bytes);
+    QVERIFY(write(path("a"), "old a"));
+    QVERIFY(write(path("b"), "old b"));
+    ScriptedSyscalls sys;
+    sys.exchangeError = EINVAL;
+    if (!renameWorks) {
+        sys.failing = ScriptedSyscalls::Call::Rename;
+        sys.failError = EACCES;
+    }
+
+    PosixFileOperations files(&sys);
+    files.beginRun(source);
+    QCOMPARE(files.copyFile(source, path("a")), renameWorks);
+    QCOMPARE(files.copyFile(source, path("b")), renameWorks);
+    files.endRun();
+
+    QCOMPARE(sys.renameCalls, 2);
+    QCOMPARE(read(path("a")), renameWorks ? bytes : QByteArray("old a"));
+    QCOMPARE(read(path("b")), renameWorks ? bytes : QByteArray("old b"));
+    QCOMPARE(tree(m_dir->path()), QStringList({"a", "b", "source.bin"}));
 }
 
 QTEST_GUILESS_MAIN(TestPosixFileOperations)
