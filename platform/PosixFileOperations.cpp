@@ -242,8 +242,8 @@ bool PosixFileOperations::replaceExisting(const QByteArray &target, const Source
             return false;
     }
 
-    // One name serves every replacement, since each temporary is renamed away before the next;
-    // a name that some other file holds is given up for a fresh one.
+    // One name serves every replacement, since each temporary is gone before the next one is
+    // made; a name that some other file holds is given up for a fresh one.
     const QByteArray folder = target.left(target.lastIndexOf('/') + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
         if (m_temporaryName.isEmpty()) {
