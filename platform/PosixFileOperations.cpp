@@ -35,6 +35,11 @@ int PosixSyscalls::statPath(const char *path, struct stat *st)
     return ::stat(path, st);
 }
 
+int PosixSyscalls::mayWrite(const char *path)
+{
+    return ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS);
+}
+
 int PosixSyscalls::makeDir(const char *path, mode_t mode)
 {
     return ::mkdir(path, mode);
@@ -239,6 +244,10 @@ bool PosixFileOperations::replaceExisting(const QByteArray &target, const Source
         if (existing.st_dev == source.st.st_dev && existing.st_ino == source.st.st_ino)
             return false; // the target is the source itself
         if (S_ISDIR(existing.st_mode))
+            return false;
+        // A file the user may not write is protected, as the read-only attribute protects it on
+        // Windows: the copy fails rather than put a new file in its place.
+        if (m_sys->mayWrite(target.constData()) != 0 && (errno == EACCES || errno == EPERM))
             return false;
     }
 

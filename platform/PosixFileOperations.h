@@ -22,6 +22,7 @@ public:
     virtual int closeFd(int fd);
     virtual int statFd(int fd, struct stat *st);
     virtual int statPath(const char *path, struct stat *st);
+    virtual int mayWrite(const char *path); // faccessat(W_OK) with the effective ids
     virtual int makeDir(const char *path, mode_t mode);
     virtual int renamePath(const char *from, const char *to);
     virtual int exchangePaths(const char *first, const char *second); // RENAME_EXCHANGE

@@ -39,6 +39,7 @@ public:
     bool copyRangeEndsEarly = false; // returns 0 as if the source ended
     int sendFileError = 0;
     int exchangeError = 0;
+    int mayWriteError = 0; // what the permission check says of an existing target
     size_t maxChunk = 0; // 0: no limit
     bool interruptEveryOtherCall = false;
     Call failing = Call::None;
@@ -122,6 +123,10 @@ public:
         ++renameCalls;
         return failing == Call::Rename ? fail() : PosixSyscalls::renamePath(from, to);
     }
+    int mayWrite(const char *path) override
+    {
+        return mayWriteError ? failWith(mayWriteError) : PosixSyscalls::mayWrite(path);
+    }
     int exchangePaths(const char *first, const char *second) override
     {
         if (exchangeError)
@@ -200,6 +205,7 @@ private slots:
     void targetIsTheSource_data();
     void targetIsTheSource();
     void targetIsAFolder();
+    void protectedTargetIsKept();
     void parentComponentIsRefused_data();
     void parentComponentIsRefused();
     void makeFolder_data();
@@ -385,6 +391,29 @@ void TestPosixFileOperations::targetIsAFolder()
     PosixFileOperations files;
     QVERIFY(!files.copyFile(source, path(QStringLiteral("folder"))));
     QCOMPARE(tree(m_dir->path()), QStringList({"folder/", "folder/inside/", "source.bin"}));
+}
+
+void TestPosixFileOperations::protectedTargetIsKept()
+{
+    const QString source = makeSource(pattern(100));
+    const QString target = path(QStringLiteral("protected.bin"));
+    QVERIFY(write(target, "old"));
+    QVERIFY(::chmod(QFile::encodeName(target).constData(), 0444) == 0);
+
+    // Root may write any file, so for root the refusal that a user meets is scripted.
+    ScriptedSyscalls sys;
+    if (::geteuid() == 0)
+        sys.mayWriteError = EACCES;
+    PosixFileOperations files(&sys);
+    QVERIFY(!files.copyFile(source, target));
+    QCOMPARE(read(target), QByteArray("old"));
+    QCOMPARE(tree(m_dir->path()), QStringList({"protected.bin", "source.bin"}));
+
+    // A writable existing target is replaced as before.
+    sys.mayWriteError = 0;
+    QVERIFY(::chmod(QFile::encodeName(target).constData(), 0644) == 0);
+    QVERIFY(files.copyFile(source, target));
+    QCOMPARE(read(target), pattern(100));
 }
 
 void TestPosixFileOperations::parentComponentIsRefused_data()
