@@ -1,13 +1,13 @@
-#include "ApplicationFolder.h"
-#include "DesktopLinkOpener.h"
-#include "FileDialogService.h"
-#include "Form1.h"
-#include "PosixFileOperations.h"
-#include "QtFileDialogBackend.h"
-#include "QtFolderBrowser.h"
-#include "QtMessageBoxes.h"
-#include "TerminationSignals.h"
-#include "Translations.h"
+#include "platform/ApplicationFolder.h"
+#include "platform/DesktopLinkOpener.h"
+#include "dialogs/FileDialogService.h"
+#include "window/Form1.h"
+#include "platform/PosixFileOperations.h"
+#include "platform/QtFileDialogBackend.h"
+#include "platform/QtFolderBrowser.h"
+#include "platform/QtMessageBoxes.h"
+#include "platform/TerminationSignals.h"
+#include "platform/Translations.h"
 
 #include <QApplication>
 

@@ -1,10 +1,10 @@
-#include "AboutWindow.h"
+#include "about/AboutWindow.h"
 
-#include "AuthorContacts.h"
-#include "LinkLabel.h"
-#include "LinkOpener.h"
-#include "MessageBoxes.h"
-#include "Pictures.h"
+#include "about/AuthorContacts.h"
+#include "about/LinkLabel.h"
+#include "dialogs/LinkOpener.h"
+#include "dialogs/MessageBoxes.h"
+#include "resources/Pictures.h"
 
 #include <QFrame>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "AuthorContacts.h"
+#include "about/AuthorContacts.h"
 
 #include <QUrlQuery>
 

@@ -1,4 +1,4 @@
-#include "PeerCopies.h"
+#include "bench/PeerCopies.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NameListText.h"
+#include "engine/NameListText.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,6 +1,6 @@
-#include "CopyRun.h"
+#include "engine/CopyRun.h"
 
-#include "PathSeparator.h"
+#include "engine/PathSeparator.h"
 
 namespace {
 

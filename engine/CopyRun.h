@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CopyRequest.h"
-#include "FileOperations.h"
+#include "engine/CopyRequest.h"
+#include "engine/FileOperations.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,4 +1,4 @@
-#include "NameListFile.h"
+#include "engine/NameListFile.h"
 
 #include <QFile>
 #include <QSaveFile>

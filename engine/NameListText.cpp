@@ -1,4 +1,4 @@
-#include "NameListText.h"
+#include "engine/NameListText.h"
 
 QStringList parseNameList(const NameListText &text)
 {

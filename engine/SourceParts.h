@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PathSeparator.h"
+#include "engine/PathSeparator.h"
 
 #include <QString>
 

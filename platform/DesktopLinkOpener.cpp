@@ -1,4 +1,4 @@
-#include "DesktopLinkOpener.h"
+#include "platform/DesktopLinkOpener.h"
 
 #include <QDesktopServices>
 #include <QUrl>

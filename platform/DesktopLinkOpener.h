@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LinkOpener.h"
+#include "dialogs/LinkOpener.h"
 
 // Opens web addresses in the user's browser and "mailto:" addresses in the user's mail program.
 class DesktopLinkOpener : public LinkOpener

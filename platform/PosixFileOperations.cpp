@@ -1,4 +1,4 @@
-#include "PosixFileOperations.h"
+#include "platform/PosixFileOperations.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileOperations.h"
+#include "engine/FileOperations.h"
 
 #include <QByteArray>
 #include <QString>

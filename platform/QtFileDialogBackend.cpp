@@ -1,4 +1,4 @@
-#include "QtFileDialogBackend.h"
+#include "platform/QtFileDialogBackend.h"
 
 #include <QDir>
 

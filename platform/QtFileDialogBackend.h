@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileDialogBackend.h"
+#include "dialogs/FileDialogBackend.h"
 
 #include <QFileDialog>
 

@@ -1,4 +1,4 @@
-#include "QtFolderBrowser.h"
+#include "platform/QtFolderBrowser.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FolderBrowser.h"
+#include "dialogs/FolderBrowser.h"
 
 // A directories-only Qt file dialog that starts at the user's desktop.
 class QtFolderBrowser : public FolderBrowser

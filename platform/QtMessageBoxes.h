@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MessageBoxes.h"
+#include "dialogs/MessageBoxes.h"
 
 // QMessageBox without an icon, with one OK button, modal to the given window.
 class QtMessageBoxes : public MessageBoxes

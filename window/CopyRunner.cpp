@@ -1,6 +1,6 @@
-#include "CopyRunner.h"
+#include "window/CopyRunner.h"
 
-#include "MessageBoxes.h"
+#include "dialogs/ApplicationTitle.h"
 
 #include <QCoreApplication>
 #include <QDialog>

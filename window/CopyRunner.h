@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CopyRun.h"
+#include "engine/CopyRun.h"
 
 class QWidget;
 

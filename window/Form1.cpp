@@ -1,15 +1,15 @@
-#include "Form1.h"
+#include "window/Form1.h"
 
-#include "AboutWindow.h"
-#include "CopyRequest.h"
-#include "CopyRun.h"
-#include "CopyRunner.h"
-#include "FileDialogService.h"
-#include "FolderBrowser.h"
-#include "MessageBoxes.h"
-#include "NameListFile.h"
-#include "Pictures.h"
-#include "TypingLimit.h"
+#include "about/AboutWindow.h"
+#include "engine/CopyRequest.h"
+#include "engine/CopyRun.h"
+#include "window/CopyRunner.h"
+#include "dialogs/FileDialogService.h"
+#include "dialogs/FolderBrowser.h"
+#include "dialogs/MessageBoxes.h"
+#include "engine/NameListFile.h"
+#include "resources/Pictures.h"
+#include "window/TypingLimit.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

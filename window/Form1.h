@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NameListText.h"
-#include "SourceParts.h"
+#include "engine/NameListText.h"
+#include "engine/SourceParts.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "TypingLimit.h"
+#include "window/TypingLimit.h"
 
 #include <QLineEdit>
 

@@ -1,14 +1,14 @@
 // Renders the windows to PNG files, so that their look can be checked by eye: every caption and
 // text whole and in its place. Usage: klovix_screenshots <folder>. Run it with
 // QT_SCALE_FACTOR=2 for the high-density look; the files then end in "@2x".
-#include "AboutWindow.h"
-#include "FileDialogBackend.h"
-#include "FileDialogService.h"
-#include "FolderBrowser.h"
-#include "Form1.h"
-#include "LinkOpener.h"
-#include "MessageBoxes.h"
-#include "PosixFileOperations.h"
+#include "about/AboutWindow.h"
+#include "dialogs/FileDialogBackend.h"
+#include "dialogs/FileDialogService.h"
+#include "dialogs/FolderBrowser.h"
+#include "window/Form1.h"
+#include "dialogs/LinkOpener.h"
+#include "dialogs/MessageBoxes.h"
+#include "platform/PosixFileOperations.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
-#include "AboutWindow.h"
-#include "LinkOpener.h"
-#include "MessageBoxes.h"
-#include "ScriptedServices.h"
+#include "about/AboutWindow.h"
+#include "dialogs/LinkOpener.h"
+#include "dialogs/MessageBoxes.h"
+#include "tests/support/ScriptedServices.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "FileDialogService.h"
+#include "dialogs/FileDialogService.h"
 
 #include <QtTest>
 

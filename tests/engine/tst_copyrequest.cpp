@@ -1,4 +1,4 @@
-#include "CopyRequest.h"
+#include "engine/CopyRequest.h"
 
 #include <QTest>
 

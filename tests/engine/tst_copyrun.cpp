@@ -1,4 +1,4 @@
-#include "CopyRun.h"
+#include "engine/CopyRun.h"
 
 #include <QSet>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "NameListText.h"
+#include "engine/NameListText.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "SourceParts.h"
+#include "engine/SourceParts.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "CopyRun.h"
-#include "PosixFileOperations.h"
-#include "TestFiles.h"
+#include "engine/CopyRun.h"
+#include "platform/PosixFileOperations.h"
+#include "tests/platform/TestFiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>

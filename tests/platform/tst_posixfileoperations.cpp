@@ -1,5 +1,5 @@
-#include "PosixFileOperations.h"
-#include "TestFiles.h"
+#include "platform/PosixFileOperations.h"
+#include "tests/platform/TestFiles.h"
 
 #include <QDir>
 #include <QScopeGuard>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "FileDialogBackend.h"
-#include "FolderBrowser.h"
-#include "LinkOpener.h"
-#include "MessageBoxes.h"
+#include "dialogs/FileDialogBackend.h"
+#include "dialogs/FolderBrowser.h"
+#include "dialogs/LinkOpener.h"
+#include "dialogs/MessageBoxes.h"
 
 #include <QList>
 #include <QQueue>

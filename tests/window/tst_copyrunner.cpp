@@ -1,4 +1,4 @@
-#include "CopyRunner.h"
+#include "window/CopyRunner.h"
 
 #include <QDialog>
 #include <QLabel>

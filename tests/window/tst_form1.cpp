@@ -1,8 +1,8 @@
-#include "AboutWindow.h"
-#include "FileDialogService.h"
-#include "Form1.h"
-#include "PosixFileOperations.h"
-#include "ScriptedServices.h"
+#include "about/AboutWindow.h"
+#include "dialogs/FileDialogService.h"
+#include "window/Form1.h"
+#include "platform/PosixFileOperations.h"
+#include "tests/support/ScriptedServices.h"
 
 #include <QApplication>
 #include <QCheckBox>

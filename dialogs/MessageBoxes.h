@@ -1,10 +1,10 @@
 #pragma once
 
+#include "dialogs/ApplicationTitle.h"
+
 #include <QString>
 
 class QWidget;
-
-inline const QString kApplicationTitle = QStringLiteral("Кловикс");
 
 // Modal message boxes: one OK button, no icon.
 class MessageBoxes
