@@ -1,4 +1,5 @@
 #include "engine/CopyRun.h"
+#include "tests/support/CopyRequests.h"
 
 #include <QSet>
 #include <QTest>
@@ -55,28 +56,8 @@ private:
 const QString kSuccess = QStringLiteral("Файлы записаны в ");
 const QString kError = QStringLiteral("Ошибка. Файлы не записаны");
 
-CopyRequest numbered(CopyMode mode, const QString &prefix, qint32 start, const QString &suffix,
-                     qint32 count, const QString &extension = "htm")
-{
-    CopyRequest request;
-    request.mode = mode;
-    request.sourcePath = "/src/page." + extension;
-    request.sourceExtension = extension;
-    request.sourceFileName = "page." + extension;
-    request.outputFolder = "/out";
-    request.prefix = prefix;
-    request.startNumber = start;
-    request.suffix = suffix;
-    request.copyCount = count;
-    return request;
-}
-
-CopyRequest list(CopyMode mode, const QString &names)
-{
-    CopyRequest request = numbered(mode, "", 1, "", 5);
-    request.nameList = names;
-    return request;
-}
+using CopyRequests::list;
+using CopyRequests::numbered;
 
 QStringList copies(const QStringList &targets)
 {

@@ -1,6 +1,7 @@
 #include "engine/CopyRun.h"
 #include "platform/PosixFileOperations.h"
-#include "tests/platform/TestFiles.h"
+#include "tests/support/CopyRequests.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -167,16 +168,8 @@ void TestPosixCopyRun::runs()
             QVERIFY(write(out + '/' + entry, "old"));
     }
 
-    CopyRequest request;
-    request.mode = mode;
-    request.sourcePath = m_source;
-    request.sourceExtension = QStringLiteral("htm");
-    request.sourceFileName = QStringLiteral("page.htm");
-    request.outputFolder = out;
-    request.prefix = prefix;
-    request.suffix = suffix;
-    request.startNumber = start;
-    request.copyCount = count;
+    CopyRequest request = CopyRequests::numbered(
+        mode, prefix, start, suffix, count, QStringLiteral("htm"), m_dir->filePath("src"), out);
     request.nameList = names;
     RecordingHost host;
     runCopies(request, host);
@@ -214,15 +207,10 @@ void TestPosixCopyRun::diskFull()
     const QByteArray old = pattern(4000, 3);
     QVERIFY(write(out + "/f5.bin", old));
 
-    CopyRequest request;
-    request.mode = CopyMode::NumberedFlat;
+    CopyRequest request =
+        CopyRequests::numbered(CopyMode::NumberedFlat, QStringLiteral("f"), 1, QString(), 5,
+                               QStringLiteral("bin"), m_dir->filePath("src"), out);
     request.sourcePath = m_source;
-    request.sourceExtension = QStringLiteral("bin");
-    request.sourceFileName = QStringLiteral("page.bin");
-    request.outputFolder = out;
-    request.prefix = QStringLiteral("f");
-    request.startNumber = 1;
-    request.copyCount = 5;
     RecordingHost host;
     runCopies(request, host);
 

@@ -1,5 +1,5 @@
 #include "platform/PosixFileOperations.h"
-#include "tests/platform/TestFiles.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QScopeGuard>

@@ -1,3 +1,4 @@
+#include "tests/support/CopyRequests.h"
 #include "window/CopyRunner.h"
 
 #include <QDialog>
@@ -121,17 +122,13 @@ int barValue(QWidget &parent)
     return bar ? bar->value() : -1;
 }
 
+// Numbered copies a1.txt, a2.txt, … of /src/a.txt.
 CopyRequest numberedRequest(qint32 count)
 {
-    CopyRequest request;
-    request.mode = CopyMode::NumberedFlat;
+    CopyRequest request = CopyRequests::numbered(CopyMode::NumberedFlat, QStringLiteral("a"), 1,
+                                                 QString(), count, QStringLiteral("txt"));
     request.sourcePath = QStringLiteral("/src/a.txt");
-    request.sourceExtension = QStringLiteral("txt");
     request.sourceFileName = QStringLiteral("a.txt");
-    request.outputFolder = QStringLiteral("/out");
-    request.prefix = QStringLiteral("a");
-    request.startNumber = 1;
-    request.copyCount = count;
     return request;
 }
 
