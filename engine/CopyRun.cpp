@@ -9,22 +9,6 @@ QString join(const QString &left, const QString &right)
     return left + kPathSeparator + right;
 }
 
-// Names come from the user and from list files; a ".." among them would lead a copy out of the
-// output folder, so such a copy fails before anything is made.
-bool leavesOutputFolder(const QString &relativePath)
-{
-    qsizetype start = 0;
-    const qsizetype size = relativePath.size();
-    for (qsizetype i = 0; i <= size; ++i) {
-        if (i == size || relativePath[i] == u'/' || relativePath[i] == kPathSeparator) {
-            if (i - start == 2 && relativePath[start] == u'.' && relativePath[start + 1] == u'.')
-                return true;
-            start = i + 1;
-        }
-    }
-    return false;
-}
-
 // One copy, with its own folder first when it has one; both are relative to the output folder.
 class RunState
 {
@@ -40,7 +24,9 @@ public:
     {
         const QString relative = folder ? join(*folder, fileName) : fileName;
         bool succeeded = false;
-        if (!leavesOutputFolder(relative)) {
+        // Names come from the user and from list files; a ".." among them would lead a copy out of
+        // the output folder, so such a copy fails before anything is made.
+        if (!hasParentComponent(relative)) {
             if (folder)
                 m_files.makeFolder(join(m_request.outputFolder, *folder));
             succeeded =

@@ -1,5 +1,7 @@
 #include "platform/PosixFileOperations.h"
 
+#include "engine/PathSeparator.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QRandomGenerator>
@@ -103,20 +105,9 @@ constexpr int kTargetFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
 
 // Names with a ".." component could reach outside the output folder, and a NUL would cut the
 // name short at the system boundary: neither is ever passed on.
-bool isUsablePath(const QByteArray &path)
+bool isUsablePath(const QString &path)
 {
-    if (path.isEmpty() || std::strlen(path.constData()) != size_t(path.size()))
-        return false;
-    qsizetype start = 0;
-    while (start <= path.size()) {
-        qsizetype end = path.indexOf('/', start);
-        if (end < 0)
-            end = path.size();
-        if (end - start == 2 && path[start] == '.' && path[start + 1] == '.')
-            return false;
-        start = end + 1;
-    }
-    return true;
+    return !path.isEmpty() && !path.contains(QChar(0)) && !hasParentComponent(path);
 }
 
 // The file system does not offer this way of copying; the next one will do.
@@ -148,8 +139,7 @@ PosixFileOperations::~PosixFileOperations()
 
 bool PosixFileOperations::makeFolder(const QString &path)
 {
-    const QByteArray native = QFile::encodeName(path);
-    return isUsablePath(native) && m_sys->makeDir(native.constData(), 0777) == 0;
+    return isUsablePath(path) && m_sys->makeDir(QFile::encodeName(path).constData(), 0777) == 0;
 }
 
 void PosixFileOperations::beginRun(const QString &source)
@@ -207,9 +197,9 @@ int PosixFileOperations::openSource(const QByteArray &path, Source &source)
 
 bool PosixFileOperations::copyFile(const QString &source, const QString &target)
 {
-    const QByteArray targetPath = QFile::encodeName(target);
-    if (!isUsablePath(targetPath))
+    if (!isUsablePath(target))
         return false;
+    const QByteArray targetPath = QFile::encodeName(target);
     if (m_inRun && source == m_runSourceName)
         return m_runSourceError == 0 && copyTo(targetPath, m_runSource);
 
