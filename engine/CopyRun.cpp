@@ -30,7 +30,7 @@ public:
             if (folder)
                 m_files.makeFolder(join(m_request.outputFolder, *folder));
             succeeded =
-                m_files.copyFile(m_request.sourcePath, join(m_request.outputFolder, relative));
+                m_files.copyFile(m_request.sourcePath, join(m_request.outputFolder, relative)).ok();
         }
         m_result = succeeded ? LastCopyResult::Succeeded : LastCopyResult::Failed;
         ++m_attempted;
@@ -81,7 +81,7 @@ qint64 plannedCopyCount(const CopyRequest &request)
 LastCopyResult performCopies(const CopyRequest &request, FileOperations &files,
                              CopyProgress *progress)
 {
-    files.beginRun(request.sourcePath);
+    files.beginRun(request.sourcePath, request.outputFolder);
 
     if (isListMode(request.mode)) {
         const QStringList names = parseNameList(request.nameList);

@@ -1,21 +1,73 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
-// The file system as the copy run sees it: each operation reports success or failure only.
+// Why a folder or a copy could not be made: a reason of our own, or the system's error number.
+enum class FileProblem {
+    None,
+    SystemError, // FileStatus::systemError holds the errno value
+    OutsideOutputFolder, // a ".." name, or a symbolic link that leads out of the output folder
+    TargetIsSource, // the target is the source file itself (same file through any name)
+    SourceMissing,
+    SourceNotAFile, // a folder, FIFO, device or socket
+    SourceChanged, // the source changed its size or identity while it was copied
+    TargetNotAFile, // a FIFO, device or socket stands where the copy should go
+    Cancelled, // the run was stopped while this copy was in hand
+};
+
+struct FileStatus
+{
+    FileProblem problem = FileProblem::None;
+    int systemError = 0;
+
+    bool ok() const { return problem == FileProblem::None; }
+    explicit operator bool() const { return ok(); }
+
+    static FileStatus success() { return {}; }
+    static FileStatus of(FileProblem problem) { return {problem, 0}; }
+    static FileStatus fromErrno(int error) { return {FileProblem::SystemError, error}; }
+
+    friend bool operator==(const FileStatus &, const FileStatus &) = default;
+};
+
+// Watches one copy in hand: it hears how many bytes have been written and may abandon the copy.
+// Both are called on the thread that copies, many times a second at most per copy.
+class CopyControl
+{
+public:
+    virtual ~CopyControl() = default;
+    virtual void bytesWritten(qint64 bytes) = 0; // bytes written since the last call
+    virtual bool cancelRequested() const = 0;
+};
+
+// The file system as the copy run sees it.
 class FileOperations
 {
 public:
     virtual ~FileOperations() = default;
 
     // Makes exactly the one folder the path names; fails when it exists or its parent is missing.
-    virtual bool makeFolder(const QString &path) = 0;
+    virtual FileStatus makeFolder(const QString &path) = 0;
 
-    // Copies the whole source over the target, replacing an existing target; false on any failure.
-    virtual bool copyFile(const QString &source, const QString &target) = 0;
+    // Copies the whole source over the target, replacing an existing target. A copy abandoned
+    // through `control` fails with FileProblem::Cancelled and leaves nothing of itself behind.
+    virtual FileStatus copyFile(const QString &source, const QString &target,
+                                CopyControl *control = nullptr) = 0;
 
-    // A run brackets its copies, so an implementation may open and check the source once per run
-    // instead of once per copy. Nothing may stay open after endRun().
-    virtual void beginRun(const QString &source) { Q_UNUSED(source) }
+    // A run brackets its copies, so an implementation may prepare once per run; the targets of
+    // the run all lie beneath outputFolder. Gives the source's size in bytes at the start (0 when
+    // it cannot be read), by which the run measures its progress. Nothing may stay open after
+    // endRun().
+    virtual qint64 beginRun(const QString &source, const QString &outputFolder)
+    {
+        Q_UNUSED(source)
+        Q_UNUSED(outputFolder)
+        return 0;
+    }
     virtual void endRun() { }
+
+    // True when makeFolder and copyFile may be called from two threads at once, between
+    // beginRun() and endRun(), the same target name included.
+    virtual bool allowsParallelCopies() const { return false; }
 };

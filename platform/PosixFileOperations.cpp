@@ -137,17 +137,23 @@ PosixFileOperations::~PosixFileOperations()
     closeRunSource();
 }
 
-bool PosixFileOperations::makeFolder(const QString &path)
+FileStatus PosixFileOperations::makeFolder(const QString &path)
 {
-    return isUsablePath(path) && m_sys->makeDir(QFile::encodeName(path).constData(), 0777) == 0;
+    if (!isUsablePath(path))
+        return FileStatus::of(FileProblem::OutsideOutputFolder);
+    if (m_sys->makeDir(QFile::encodeName(path).constData(), 0777) != 0)
+        return FileStatus::fromErrno(errno);
+    return FileStatus::success();
 }
 
-void PosixFileOperations::beginRun(const QString &source)
+qint64 PosixFileOperations::beginRun(const QString &source, const QString &outputFolder)
 {
+    Q_UNUSED(outputFolder)
     closeRunSource();
     m_inRun = true;
     m_runSourceName = source;
     m_runSourceError = openSource(QFile::encodeName(source), m_runSource);
+    return m_runSourceError == 0 ? qint64(m_runSource.st.st_size) : 0;
 }
 
 void PosixFileOperations::endRun()
@@ -195,20 +201,27 @@ int PosixFileOperations::openSource(const QByteArray &path, Source &source)
     return 0;
 }
 
-bool PosixFileOperations::copyFile(const QString &source, const QString &target)
+FileStatus PosixFileOperations::copyFile(const QString &source, const QString &target,
+                                         CopyControl *control)
 {
+    Q_UNUSED(control)
     if (!isUsablePath(target))
-        return false;
+        return FileStatus::of(FileProblem::OutsideOutputFolder);
     const QByteArray targetPath = QFile::encodeName(target);
-    if (m_inRun && source == m_runSourceName)
-        return m_runSourceError == 0 && copyTo(targetPath, m_runSource);
+    if (m_inRun && source == m_runSourceName) {
+        if (m_runSourceError != 0)
+            return FileStatus::fromErrno(m_runSourceError);
+        return copyTo(targetPath, m_runSource) ? FileStatus::success()
+                                               : FileStatus::fromErrno(errno);
+    }
 
     Source own;
-    if (openSource(QFile::encodeName(source), own) != 0)
-        return false;
+    if (const int error = openSource(QFile::encodeName(source), own); error != 0)
+        return FileStatus::fromErrno(error);
     const bool copied = copyTo(targetPath, own);
+    const int error = errno;
     m_sys->closeFd(own.fd);
-    return copied;
+    return copied ? FileStatus::success() : FileStatus::fromErrno(error);
 }
 
 bool PosixFileOperations::copyTo(const QByteArray &target, const Source &source)

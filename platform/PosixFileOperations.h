@@ -53,9 +53,10 @@ public:
     PosixFileOperations(const PosixFileOperations &) = delete;
     PosixFileOperations &operator=(const PosixFileOperations &) = delete;
 
-    bool makeFolder(const QString &path) override;
-    bool copyFile(const QString &source, const QString &target) override;
-    void beginRun(const QString &source) override;
+    FileStatus makeFolder(const QString &path) override;
+    FileStatus copyFile(const QString &source, const QString &target,
+                        CopyControl *control = nullptr) override;
+    qint64 beginRun(const QString &source, const QString &outputFolder = QString()) override;
     void endRun() override;
 
 private:

@@ -3,7 +3,7 @@
 # those that are missing. Uses sudo when not run as root.
 set -euo pipefail
 
-packages=(cmake g++ make ninja-build qt6-base-dev qt6-translations-l10n xvfb xauth x11-utils)
+packages=(cmake g++ make ninja-build clang-format qt6-base-dev qt6-translations-l10n xvfb xauth x11-utils)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -5,10 +5,10 @@
 #include "dialogs/FileDialogBackend.h"
 #include "dialogs/FileDialogService.h"
 #include "dialogs/FolderBrowser.h"
-#include "window/Form1.h"
 #include "dialogs/LinkOpener.h"
 #include "dialogs/MessageBoxes.h"
 #include "platform/PosixFileOperations.h"
+#include "window/Form1.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,7 +2,9 @@
 #include "tests/support/CopyRequests.h"
 
 #include <QSet>
+
 #include <QTest>
+#include <cerrno>
 
 #include <limits>
 
@@ -14,17 +16,21 @@ namespace {
 class RecordingHost : public CopyHost
 {
 public:
-    bool makeFolder(const QString &path) override
+    FileStatus makeFolder(const QString &path) override
     {
         log << "mkdir " + path;
-        return !existingFolders.contains(path);
+        return existingFolders.contains(path) ? FileStatus::fromErrno(EEXIST) : FileStatus();
     }
-    bool copyFile(const QString &source, const QString &target) override
+    FileStatus copyFile(const QString &source, const QString &target, CopyControl *) override
     {
         log << "copy " + source + " > " + target;
-        return !failingTargets.contains(target);
+        return failingTargets.contains(target) ? FileStatus::fromErrno(EACCES) : FileStatus();
     }
-    void beginRun(const QString &source) override { log << "begin " + source; }
+    qint64 beginRun(const QString &source, const QString &) override
+    {
+        log << "begin " + source;
+        return 0;
+    }
     void endRun() override { log << "end"; }
     void showMessage(const QString &text) override { messages << text; }
 

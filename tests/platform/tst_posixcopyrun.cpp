@@ -18,12 +18,15 @@ namespace {
 class RecordingHost : public CopyHost
 {
 public:
-    bool makeFolder(const QString &path) override { return m_files.makeFolder(path); }
-    bool copyFile(const QString &source, const QString &target) override
+    FileStatus makeFolder(const QString &path) override { return m_files.makeFolder(path); }
+    FileStatus copyFile(const QString &source, const QString &target, CopyControl *control) override
     {
-        return m_files.copyFile(source, target);
+        return m_files.copyFile(source, target, control);
     }
-    void beginRun(const QString &source) override { m_files.beginRun(source); }
+    qint64 beginRun(const QString &source, const QString &outputFolder) override
+    {
+        return m_files.beginRun(source, outputFolder);
+    }
     void endRun() override { m_files.endRun(); }
     void showMessage(const QString &text) override { messages << text; }
 

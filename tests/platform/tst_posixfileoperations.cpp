@@ -465,7 +465,7 @@ void TestPosixFileOperations::makeFolder()
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("out/existing")));
 
     PosixFileOperations files;
-    QCOMPARE(files.makeFolder(relative.isEmpty() ? QString() : out + '/' + relative), made);
+    QCOMPARE(bool(files.makeFolder(relative.isEmpty() ? QString() : out + '/' + relative)), made);
     QCOMPARE(tree(out), after);
     if (made)
         QCOMPARE(statOf(out + "/new").st_mode & 07777, folderModeUnderUmask());
@@ -733,8 +733,8 @@ void TestPosixFileOperations::replacesByRenameWhereNamesCannotBeSwapped()
 
     PosixFileOperations files(&sys);
     files.beginRun(source);
-    QCOMPARE(files.copyFile(source, path("a")), renameWorks);
-    QCOMPARE(files.copyFile(source, path("b")), renameWorks);
+    QCOMPARE(bool(files.copyFile(source, path("a"))), renameWorks);
+    QCOMPARE(bool(files.copyFile(source, path("b"))), renameWorks);
     files.endRun();
 
     QCOMPARE(sys.renameCalls, 2);

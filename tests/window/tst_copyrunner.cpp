@@ -27,8 +27,8 @@ public:
     GatedFiles(QList<bool> outcomes, bool gated) : m_outcomes(std::move(outcomes)), m_gated(gated)
     { }
 
-    bool makeFolder(const QString &) override { return true; }
-    bool copyFile(const QString &, const QString &) override
+    FileStatus makeFolder(const QString &) override { return FileStatus(); }
+    FileStatus copyFile(const QString &, const QString &, CopyControl *) override
     {
         const int index = m_entered.fetchAndAddOrdered(1);
         if (QThread::currentThread() == m_testThread)
@@ -36,7 +36,8 @@ public:
         if (m_gated)
             m_gate.acquire();
         m_finished.fetchAndAddOrdered(1);
-        return index < m_outcomes.size() ? m_outcomes.at(index) : true;
+        const bool succeeds = index < m_outcomes.size() ? m_outcomes.at(index) : true;
+        return succeeds ? FileStatus() : FileStatus::fromErrno(EIO);
     }
 
     void open(int copies = 1) { m_gate.release(copies); }

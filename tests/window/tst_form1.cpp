@@ -1,8 +1,8 @@
 #include "about/AboutWindow.h"
 #include "dialogs/FileDialogService.h"
-#include "window/Form1.h"
 #include "platform/PosixFileOperations.h"
 #include "tests/support/ScriptedServices.h"
+#include "window/Form1.h"
 
 #include <QApplication>
 #include <QCheckBox>
