@@ -1,13 +1,13 @@
+#include "dialogs/FileDialogService.h"
 #include "platform/ApplicationFolder.h"
 #include "platform/DesktopLinkOpener.h"
-#include "dialogs/FileDialogService.h"
-#include "window/Form1.h"
 #include "platform/PosixFileOperations.h"
 #include "platform/QtFileDialogBackend.h"
 #include "platform/QtFolderBrowser.h"
 #include "platform/QtMessageBoxes.h"
 #include "platform/TerminationSignals.h"
 #include "platform/Translations.h"
+#include "window/Form1.h"
 
 #include <QApplication>
 

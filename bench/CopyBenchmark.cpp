@@ -2,8 +2,8 @@
 // copy_file_range loop, tee, a cp loop and the open+close floor, on the same names in the same
 // folder, interleaved run by run. Not part of the tests: scripts/bench.sh builds and runs it.
 
-#include "engine/CopyRun.h"
 #include "bench/PeerCopies.h"
+#include "engine/CopyRun.h"
 #include "platform/PosixFileOperations.h"
 
 #include <QString>
