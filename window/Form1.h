@@ -2,12 +2,11 @@
 
 #include "engine/NameListText.h"
 #include "engine/SourceParts.h"
+#include "window/Form1Controls.h"
 
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-
-#include <array>
 
 class AboutWindow;
 class FileDialogService;
@@ -15,13 +14,8 @@ class FileOperations;
 class FolderBrowser;
 class LinkOpener;
 class MessageBoxes;
-class QCheckBox;
 class QKeyEvent;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QTimer;
+struct CopyRequest;
 
 // The values the main window remembers while the program runs.
 struct WindowState
@@ -49,12 +43,24 @@ struct Form1Services
     QString applicationFolder; // where the list-file dialogs start
 };
 
-// The main window. Its controls are children found by their object names: the text boxes
-// "Text1" to "Text8" (Text4 is the multi-line name list), the buttons "Command1" to "Command4" and
-// "Command6" to "Command8", the check boxes "Check1" to "Check3", the labels "Label1" to "Label6",
-// the timer "Timer1", and the eleven animation elements of Image1 as labels "Image1_0" to
-// "Image1_10", all at the same place.
-class Form1 : public QWidget
+// The main window. Its controls are children found by their object names; the code calls them
+// by role:
+//
+//   object name           role                   object name  role
+//   Text7                 m_outputFolderBox      Label6       m_outputFolderLabel
+//   Text8                 m_sourceNameBox        Label5       m_sourceNameLabel
+//   Text5                 m_prefixBox            Label2       m_nameRowLabel
+//   Text1                 m_startBox             Label3       m_countLabel
+//   Text6                 m_suffixBox            Label1       m_extensionDot
+//   Text3                 m_extensionBox         Label4       m_nameListLabel
+//   Text2                 m_countBox             Check3       m_nameListCheck
+//   Text4 (multi-line)    m_nameListBox          Check1       m_ownFolderCheck
+//   Command6              m_sourceButton         Check2       m_keepNameCheck
+//   Command3              m_outputFolderButton   Command7     m_openListButton
+//   Command1              m_writeButton          Command8     m_saveListButton
+//   Command2              m_helpButton           Command4     m_clearListButton
+//   Image1_0 … Image1_10  m_animationFrames      Timer1       m_animationTimer
+class Form1 : public QWidget, private Form1Controls
 {
     Q_OBJECT
 
@@ -79,37 +85,39 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    enum class BoxColour { Window, ButtonFace };
+    enum class ListFileDialog { Open, Save };
 
-    void createControls();
-    void arrangeTabOrder();
-    void fitFonts();
     void connectEvents();
 
-    // Click handlers.
-    void writeCopies(); // Command1
-    void showAbout(); // Command2
-    void chooseOutputFolder(); // Command3
-    void clearNameList(); // Command4
-    void chooseSourceFile(); // Command6
-    void loadNameList(); // Command7
-    void saveNameList(); // Command8
-    void check1Clicked();
-    void check2Clicked();
-    void check3Clicked();
-    void animationStep(); // Timer1
-    void showContact(); // any element of Image1
+    // Button clicks.
+    void writeCopies();
+    void showAbout();
+    void clearNameList();
+    // The mode switches; toggled, so they run only on a change, nested in a setChecked().
+    void ownFolderToggled();
+    void keepNameToggled();
+    void nameListToggled();
+    void animationStep();
+    void showContact(); // a click on any element of the animated picture
 
     void onNameRowKey(QObject *box, const QKeyEvent *key);
     void onNameListKey(const QKeyEvent *key);
     void moveNameListCaretToEnd();
 
+    // The file flows, in Form1Files.cpp: button clicks that ask for a file or a folder.
+    void chooseSourceFile();
+    void chooseOutputFolder();
+    void loadNameList();
+    void saveNameList();
+    // The list-file dialogs start in the program's folder with no name, so "" means cancelled.
+    QString askForListFile(ListFileDialog dialog);
+
+    // The run the write button starts, from the mode boxes, the name boxes and the state.
+    CopyRequest copyRequest() const;
+
     // The list box shows "\n"; the name list text, the remembered list and list files use CR LF.
     NameListText nameListText() const;
     void setNameListText(const NameListText &text);
-
-    void setBoxColour(QWidget *box, BoxColour colour);
-    void applyBoxColours();
 
     WindowState m_state;
 
@@ -119,33 +127,6 @@ private:
     LinkOpener &m_links;
     FileOperations &m_files;
     QString m_applicationFolder;
-
-    QLabel *m_label1 = nullptr;
-    QLabel *m_label2 = nullptr;
-    QLabel *m_label3 = nullptr;
-    QLabel *m_label4 = nullptr;
-    QLabel *m_label5 = nullptr;
-    QLabel *m_label6 = nullptr;
-    QLineEdit *m_text1 = nullptr; // start number
-    QLineEdit *m_text2 = nullptr; // count
-    QLineEdit *m_text3 = nullptr; // extension
-    QPlainTextEdit *m_text4 = nullptr; // name list
-    QLineEdit *m_text5 = nullptr; // prefix
-    QLineEdit *m_text6 = nullptr; // suffix
-    QLineEdit *m_text7 = nullptr; // output folder
-    QLineEdit *m_text8 = nullptr; // source file name
-    QPushButton *m_command1 = nullptr; // write
-    QPushButton *m_command2 = nullptr; // help
-    QPushButton *m_command3 = nullptr; // output folder
-    QPushButton *m_command4 = nullptr; // clear the list
-    QPushButton *m_command6 = nullptr; // source file
-    QPushButton *m_command7 = nullptr; // open a list file
-    QPushButton *m_command8 = nullptr; // save the list
-    QCheckBox *m_check1 = nullptr; // a folder of its own for each copy
-    QCheckBox *m_check2 = nullptr; // the copies keep the source's name
-    QCheckBox *m_check3 = nullptr; // names from the list
-    std::array<QLabel *, 11> m_image1 {};
-    QTimer *m_timer1 = nullptr;
 
     QPointer<AboutWindow> m_about;
 };
