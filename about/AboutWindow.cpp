@@ -5,6 +5,8 @@
 #include "dialogs/LinkOpener.h"
 #include "dialogs/MessageBoxes.h"
 #include "resources/Pictures.h"
+#include "widgets/BoxColour.h"
+#include "widgets/Twips.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -15,18 +17,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <array>
+
 namespace {
-
-// Places and sizes are laid out in twips, 15 to a pixel.
-constexpr int px(int twips)
-{
-    return twips / 15;
-}
-
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return QRect(px(left), px(top), px(width), px(height));
-}
 
 constexpr int kNarrowWidth = 4935;
 constexpr int kWideWidth = 9045;
@@ -38,7 +31,7 @@ const QColor kBlue(0, 0, 255);
 const QColor kBlack(0, 0, 0);
 
 // The whole layout is in pixels, so the text is too: the size at which the captions fit their
-// labels and the three lines of Label5 meet the three link labels.
+// labels and the three contact lines meet the three link labels.
 constexpr int kFontPixelSize = 11;
 
 const QString kCaption = QStringLiteral("Кловикс — слово автору");
@@ -93,25 +86,21 @@ const QString kContactLines = QStringLiteral("Пишите мне письма:\
                                              "Другие мои программы живут на\n"
                                              "Поболтать в интернет-пейджере:");
 
-const QString kLabel6Caption = QStringLiteral("Другие мои программы");
-const QString kLabel6Tooltip = QStringLiteral(" Показать список программ ");
-const QString kLabel9Tooltip = QStringLiteral(" Написать письмо автору ");
-const QString kLabel10Tooltip = QStringLiteral(" Открыть страницу автора ");
-const QString kLabel4Tooltip = QStringLiteral(" Добавить автора в контакты пейджера ");
-const QString kPicture1Tooltip = QStringLiteral(" Автор в хорошем настроении ");
+const QString kOtherProgramsCaption = QStringLiteral("Другие мои программы");
+const QString kOtherProgramsTooltip = QStringLiteral(" Показать список программ ");
+const QString kEmailTooltip = QStringLiteral(" Написать письмо автору ");
+const QString kWebPageTooltip = QStringLiteral(" Открыть страницу автора ");
+const QString kMessengerTooltip = QStringLiteral(" Добавить автора в контакты пейджера ");
+const QString kPortraitTooltip = QStringLiteral(" Автор в хорошем настроении ");
 
 QPlainTextEdit *makeReadOnlyBox(const QString &name, const QString &text, QWidget *parent)
 {
     auto *box = new QPlainTextEdit(parent);
     box->setObjectName(name);
     box->setPlainText(text);
-    box->setReadOnly(true);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // A box the user cannot edit has the button-face colour.
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
-    box->setPalette(palette);
+    setBoxEditable(box, false);
     return box;
 }
 
@@ -163,104 +152,116 @@ AboutWindow::AboutWindow(LinkOpener &links, MessageBoxes &messages, QWidget *par
     textFont.setPixelSize(kFontPixelSize);
     setFont(textFont);
 
-    setFixedSize(px(kNarrowWidth), px(kHeight));
+    setFixedSize(twipsToPixels(kNarrowWidth), twipsToPixels(kHeight));
     createControls();
     fitLinkLabels();
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    m_timer1 = new QTimer(this);
-    m_timer1->setObjectName(QStringLiteral("Timer1"));
-    m_timer1->setInterval(kBlinkMilliseconds);
-    connect(m_timer1, &QTimer::timeout, this, &AboutWindow::blinkLabel6);
-    m_timer1->start();
+    m_blinkTimer = new QTimer(this);
+    m_blinkTimer->setObjectName(QStringLiteral("Timer1"));
+    m_blinkTimer->setInterval(kBlinkMilliseconds);
+    connect(m_blinkTimer, &QTimer::timeout, this, &AboutWindow::blinkOtherProgramsLink);
+    m_blinkTimer->start();
 }
 
 void AboutWindow::createControls()
 {
-    // Picture1 lies under Text2 and shows only when Text2 is hidden.
-    m_picture1 = new QLabel(this);
-    m_picture1->setObjectName(QStringLiteral("Picture1"));
-    m_picture1->setGeometry(twipsRect(240, 120, 4545, 2715));
-    m_picture1->setFrameShape(QFrame::Panel);
-    m_picture1->setFrameShadow(QFrame::Sunken);
-    m_picture1->setLineWidth(1);
-    m_picture1->setAlignment(Qt::AlignCenter);
-    m_picture1->setPixmap(portrait(m_picture1->contentsRect().size(), devicePixelRatioF()));
-    m_picture1->setToolTip(kPicture1Tooltip);
+    // The portrait lies under the description and shows only when the description is hidden.
+    m_portrait = new QLabel(this);
+    m_portrait->setObjectName(QStringLiteral("Picture1"));
+    m_portrait->setGeometry(fromTwips(240, 120, 4545, 2715));
+    m_portrait->setFrameShape(QFrame::Panel);
+    m_portrait->setFrameShadow(QFrame::Sunken);
+    m_portrait->setLineWidth(1);
+    m_portrait->setAlignment(Qt::AlignCenter);
+    m_portrait->setPixmap(portrait(m_portrait->contentsRect().size(), devicePixelRatioF()));
+    m_portrait->setToolTip(kPortraitTooltip);
 
-    m_text2 = makeReadOnlyBox(QStringLiteral("Text2"), kDescription, this);
-    m_text2->setGeometry(twipsRect(165, 120, 4650, 2730));
+    m_descriptionBox = makeReadOnlyBox(QStringLiteral("Text2"), kDescription, this);
+    m_descriptionBox->setGeometry(fromTwips(165, 120, 4650, 2730));
 
     // Beyond the starting width: seen only once the window is widened.
-    m_text1 = makeReadOnlyBox(QStringLiteral("Text1"), kOtherPrograms, this);
-    m_text1->setGeometry(twipsRect(4980, 120, 3870, 3660));
+    m_otherProgramsBox = makeReadOnlyBox(QStringLiteral("Text1"), kOtherPrograms, this);
+    m_otherProgramsBox->setGeometry(fromTwips(4980, 120, 3870, 3660));
 
-    m_frame1 = new QFrame(this);
-    m_frame1->setObjectName(QStringLiteral("Frame1"));
-    m_frame1->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    m_frame1->setGeometry(twipsRect(150, 2880, 4680, 900));
+    m_contactsFrame = new QFrame(this);
+    m_contactsFrame->setObjectName(QStringLiteral("Frame1"));
+    m_contactsFrame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    m_contactsFrame->setGeometry(fromTwips(150, 2880, 4680, 900));
 
-    m_label5 = new QLabel(kContactLines, m_frame1);
-    m_label5->setObjectName(QStringLiteral("Label5"));
-    m_label5->setGeometry(twipsRect(90, 195, 3495, 600));
-    m_label5->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_contactLines = new QLabel(kContactLines, m_contactsFrame);
+    m_contactLines->setObjectName(QStringLiteral("Label5"));
+    m_contactLines->setGeometry(fromTwips(90, 195, 3495, 600));
+    m_contactLines->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    // Label6 lies exactly over the same words at the start of Label5's second line. It paints
-    // its own background so that the words beneath do not darken it while it shows blue.
-    m_label6 = new LinkLabel(kLabel6Caption, m_frame1);
-    m_label6->setObjectName(QStringLiteral("Label6"));
-    m_label6->setGeometry(twipsRect(90, 390, 1890, 225));
-    m_label6->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_label6->setAutoFillBackground(true);
-    m_label6->setToolTip(kLabel6Tooltip);
-    connect(m_label6, &LinkLabel::clicked, this, &AboutWindow::widen);
+    // The link to the other programs lies exactly over the same words at the start of the second
+    // contact line. It paints its own background so that the words beneath do not darken it
+    // while it shows blue.
+    m_otherProgramsLink = new LinkLabel(kOtherProgramsCaption, m_contactsFrame);
+    m_otherProgramsLink->setObjectName(QStringLiteral("Label6"));
+    m_otherProgramsLink->setGeometry(fromTwips(90, 390, 1890, 225));
+    m_otherProgramsLink->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_otherProgramsLink->setAutoFillBackground(true);
+    m_otherProgramsLink->setToolTip(kOtherProgramsTooltip);
+    connect(m_otherProgramsLink, &LinkLabel::clicked, this, &AboutWindow::widen);
 
-    m_label9 = new LinkLabel(AuthorContacts::kEmailAddress, m_frame1);
-    m_label9->setObjectName(QStringLiteral("Label9"));
-    m_label9->setGeometry(twipsRect(3540, 195, 1095, 225));
-    m_label9->setToolTip(kLabel9Tooltip);
-    connect(m_label9, &LinkLabel::clicked, this, [this] { openLink(AuthorContacts::emailUrl()); });
+    m_emailLink = new LinkLabel(AuthorContacts::kEmailAddress, m_contactsFrame);
+    m_emailLink->setObjectName(QStringLiteral("Label9"));
+    m_emailLink->setGeometry(fromTwips(3540, 195, 1095, 225));
+    m_emailLink->setToolTip(kEmailTooltip);
+    connect(m_emailLink, &LinkLabel::clicked, this,
+            [this] { openLink(AuthorContacts::emailUrl()); });
 
-    m_label10 = new LinkLabel(AuthorContacts::kWebPageCaption, m_frame1);
-    m_label10->setObjectName(QStringLiteral("Label10"));
-    m_label10->setGeometry(twipsRect(3120, 390, 1500, 225));
-    m_label10->setToolTip(kLabel10Tooltip);
-    connect(m_label10, &LinkLabel::clicked, this,
+    m_webPageLink = new LinkLabel(AuthorContacts::kWebPageCaption, m_contactsFrame);
+    m_webPageLink->setObjectName(QStringLiteral("Label10"));
+    m_webPageLink->setGeometry(fromTwips(3120, 390, 1500, 225));
+    m_webPageLink->setToolTip(kWebPageTooltip);
+    connect(m_webPageLink, &LinkLabel::clicked, this,
             [this] { openLink(AuthorContacts::webPageUrl()); });
 
-    m_label4 = new LinkLabel(AuthorContacts::kMessengerNumber, m_frame1);
-    m_label4->setObjectName(QStringLiteral("Label4"));
-    m_label4->setGeometry(twipsRect(3480, 585, 900, 210));
-    m_label4->setToolTip(kLabel4Tooltip);
-    connect(m_label4, &LinkLabel::clicked, this,
+    m_messengerLink = new LinkLabel(AuthorContacts::kMessengerNumber, m_contactsFrame);
+    m_messengerLink->setObjectName(QStringLiteral("Label4"));
+    m_messengerLink->setGeometry(fromTwips(3480, 585, 900, 210));
+    m_messengerLink->setToolTip(kMessengerTooltip);
+    connect(m_messengerLink, &LinkLabel::clicked, this,
             [this] { openLink(AuthorContacts::messengerAddContactUrl()); });
 
-    for (QLabel *link : {static_cast<QLabel *>(m_label6), static_cast<QLabel *>(m_label9),
-                         static_cast<QLabel *>(m_label10), static_cast<QLabel *>(m_label4)}) {
+    for (QLabel *link : linkLabels()) {
         link->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         setTextColour(link, kBlue);
     }
 }
 
-// A caption wider than its label would be cut off. Label6 grows to the right, over its line;
-// the links at the ends of the lines grow to the left, keeping their right edges inside the
-// frame. Label5's lines are short enough to leave them the room.
+// A caption wider than its label would be cut off. The link to the other programs grows to the
+// right, over its line; the links at the ends of the lines grow to the left, keeping their right
+// edges inside the frame. The contact lines are short enough to leave them the room.
 void AboutWindow::fitLinkLabels()
 {
-    for (QLabel *link : {static_cast<QLabel *>(m_label6), static_cast<QLabel *>(m_label9),
-                         static_cast<QLabel *>(m_label10), static_cast<QLabel *>(m_label4)}) {
+    for (QLabel *link : linkLabels()) {
         const int needed = link->fontMetrics().horizontalAdvance(link->text()) + 2;
         QRect place = link->geometry();
         if (place.width() >= needed)
             continue;
-        if (link == m_label6)
+        if (link == m_otherProgramsLink)
             place.setWidth(needed);
         else
             place.setLeft(place.right() + 1 - needed);
         link->setGeometry(place);
     }
+}
+
+std::array<QLabel *, 4> AboutWindow::linkLabels() const
+{
+    return {m_otherProgramsLink, m_emailLink, m_webPageLink, m_messengerLink};
+}
+
+void AboutWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        reapplyBoxColours(this);
+    QWidget::changeEvent(event);
 }
 
 void AboutWindow::widen()
@@ -269,14 +270,14 @@ void AboutWindow::widen()
     if (m_wide)
         return;
     m_wide = true;
-    setFixedWidth(px(kWideWidth));
-    m_text2->hide();
+    setFixedWidth(twipsToPixels(kWideWidth));
+    m_descriptionBox->hide();
 }
 
-void AboutWindow::blinkLabel6()
+void AboutWindow::blinkOtherProgramsLink()
 {
-    const QColor current = m_label6->palette().color(QPalette::WindowText);
-    setTextColour(m_label6, current == kBlue ? kBlack : kBlue);
+    const QColor current = m_otherProgramsLink->palette().color(QPalette::WindowText);
+    setTextColour(m_otherProgramsLink, current == kBlue ? kBlack : kBlue);
 }
 
 void AboutWindow::openLink(const QUrl &url)

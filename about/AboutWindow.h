@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <array>
+
 class LinkLabel;
 class LinkOpener;
 class MessageBoxes;
@@ -17,11 +19,19 @@ class QUrl;
 // when it is closed: keep it in a QPointer, create it when the pointer is null, and close it when
 // the main window closes. A new window always starts narrow with the description shown.
 //
-// Its controls are children found by their object names: the text boxes "Text1" (the list of the
-// author's other programs, beyond the starting width) and "Text2" (the description), the picture
-// "Picture1" beneath Text2, the frame "Frame1" with the labels "Label5" (three lines of text),
-// "Label6" (the blinking link that widens the window), "Label9" (e-mail), "Label10" (web page) and
-// "Label4" (messenger), and the blink timer "Timer1".
+// Its controls are children found by their object names; the code calls them by role:
+//
+//   object name  role
+//   Text2        m_descriptionBox       what the program does, with the naming example
+//   Picture1     m_portrait             beneath the description, seen once it is hidden
+//   Text1        m_otherProgramsBox     the author's other programs, beyond the starting width
+//   Frame1       m_contactsFrame        holds the contact lines and the four links
+//   Label5       m_contactLines         three lines of text, each ending at a link
+//   Label6       m_otherProgramsLink    blinks; widens the window
+//   Label9       m_emailLink
+//   Label10      m_webPageLink
+//   Label4       m_messengerLink
+//   Timer1       m_blinkTimer
 class AboutWindow : public QWidget
 {
     Q_OBJECT
@@ -29,27 +39,32 @@ class AboutWindow : public QWidget
 public:
     AboutWindow(LinkOpener &links, MessageBoxes &messages, QWidget *parent = nullptr);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void createControls();
     void fitLinkLabels();
 
-    void widen(); // Click of Label6
-    void blinkLabel6(); // Timer1
-    void openLink(const QUrl &url); // Label9, Label10, Label4
+    std::array<QLabel *, 4> linkLabels() const;
+
+    void widen();
+    void blinkOtherProgramsLink();
+    void openLink(const QUrl &url); // the e-mail, web page and messenger links
 
     LinkOpener &m_links;
     MessageBoxes &m_messages;
 
-    QPlainTextEdit *m_text1 = nullptr;
-    QPlainTextEdit *m_text2 = nullptr;
-    QLabel *m_picture1 = nullptr;
-    QFrame *m_frame1 = nullptr;
-    QLabel *m_label5 = nullptr;
-    LinkLabel *m_label6 = nullptr;
-    LinkLabel *m_label9 = nullptr;
-    LinkLabel *m_label10 = nullptr;
-    LinkLabel *m_label4 = nullptr;
-    QTimer *m_timer1 = nullptr;
+    QPlainTextEdit *m_otherProgramsBox = nullptr;
+    QPlainTextEdit *m_descriptionBox = nullptr;
+    QLabel *m_portrait = nullptr;
+    QFrame *m_contactsFrame = nullptr;
+    QLabel *m_contactLines = nullptr;
+    LinkLabel *m_otherProgramsLink = nullptr;
+    LinkLabel *m_emailLink = nullptr;
+    LinkLabel *m_webPageLink = nullptr;
+    LinkLabel *m_messengerLink = nullptr;
+    QTimer *m_blinkTimer = nullptr;
     bool m_wide = false;
 };
 
