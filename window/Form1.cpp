@@ -269,14 +269,20 @@ void Form1::ownFolderToggled()
 {
     if (m_nameListCheck->isChecked()) {
         m_nameListBox->setFocus(Qt::OtherFocusReason);
-        m_keepNameCheck->setChecked(false);
-        m_keepNameCheck->setEnabled(false);
+        leaveKeepNameMode();
         return;
     }
     if (m_ownFolderCheck->isChecked()) {
         m_keepNameCheck->setEnabled(true);
         return;
     }
+    leaveKeepNameMode();
+}
+
+void Form1::leaveKeepNameMode()
+{
+    // Unticking runs the keep-name switch at once, giving the start and suffix boxes back, before
+    // the box is disabled.
     m_keepNameCheck->setChecked(false);
     m_keepNameCheck->setEnabled(false);
 }
@@ -316,12 +322,10 @@ void Form1::nameListToggled()
         {m_countBox, &m_state.savedCount},
     };
     const bool listOn = m_nameListCheck->isChecked();
-    if (listOn) {
-        m_keepNameCheck->setChecked(false);
-        m_keepNameCheck->setEnabled(false);
-    } else {
+    if (listOn)
+        leaveKeepNameMode();
+    else
         m_keepNameCheck->setEnabled(m_ownFolderCheck->isChecked());
-    }
     for (QPushButton *listButton : {m_clearListButton, m_openListButton, m_saveListButton})
         listButton->setEnabled(listOn);
 

@@ -97,6 +97,7 @@ private:
     void ownFolderToggled();
     void keepNameToggled();
     void nameListToggled();
+    void leaveKeepNameMode();
     void animationStep();
     void showContact(); // a click on any element of the animated picture
 
