@@ -28,15 +28,13 @@ constexpr std::array<char16_t, 128> kWindows1251 = {
     0x043C, 0x043D, 0x043E, 0x043F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F};
 
-QString fromWindows1251(QByteArrayView bytes)
+QChar *fromWindows1251(QByteArrayView bytes, QChar *out)
 {
-    QString text(bytes.size(), Qt::Uninitialized);
-    QChar *out = text.data();
     for (const char byte : bytes) {
         const auto code = static_cast<unsigned char>(byte);
         *out++ = code < 0x80 ? QChar(code) : QChar(kWindows1251[code - 0x80]);
     }
-    return text;
+    return out;
 }
 
 // The code units as they stand; unpaired surrogates are left for the line scan to find, so that
@@ -116,9 +114,13 @@ DecodedList decodeListFile(QByteArrayView bytes)
     // The mark is gone already: a second one is a character of the first name.
     QStringDecoder utf8(QStringDecoder::Utf8,
                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString content = utf8.decode(bytes);
+    // Both readings fit one buffer, which is filled only once for valid UTF-8: the pages of a
+    // large list cost more than the decoding itself.
+    QString content(qMax(utf8.requiredSpace(bytes.size()), bytes.size()), Qt::Uninitialized);
+    QChar *end = utf8.appendToBuffer(content.data(), bytes);
     if (utf8.hasError())
-        content = fromWindows1251(bytes);
+        end = fromWindows1251(bytes, content.data());
+    content.truncate(end - content.constData());
     return {content, {}};
 }
 
@@ -132,8 +134,9 @@ int utf8Length(char16_t c)
 // counted from 1, as an editor shows them.
 NameListFileResult listTextOf(const QString &content, const NameListLimits &limits)
 {
+    // Room for the lines, the first CR LF and a CR LF for every lone CR or LF, at most.
     NameListText text = kCrLf;
-    text.reserve(content.size() + 2);
+    text.reserve(2 + content.size() + content.count(u'\r') + content.count(u'\n'));
     const QChar *const chars = content.constData();
     const qsizetype size = content.size();
     qsizetype line = 1;
