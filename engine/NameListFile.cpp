@@ -5,11 +5,13 @@
 #include <QStringDecoder>
 
 #include <array>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
-
-// A list box never holds more than this; a bigger file is surely not a list of names.
-constexpr qint64 kMaxListFileSize = 64 * 1024 * 1024;
 
 // The upper half of Windows-1251, the code page of lists saved by the Windows program.
 // 0x98 is unassigned there and reads as the replacement character.
@@ -26,69 +28,246 @@ constexpr std::array<char16_t, 128> kWindows1251 = {
     0x043C, 0x043D, 0x043E, 0x043F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F};
 
-QString fromWindows1251(const QByteArray &bytes)
+QChar *fromWindows1251(QByteArrayView bytes, QChar *out)
 {
-    QString text;
-    text.reserve(bytes.size());
     for (const char byte : bytes) {
         const auto code = static_cast<unsigned char>(byte);
-        text += code < 0x80 ? QChar(code) : QChar(kWindows1251[code - 0x80]);
+        *out++ = code < 0x80 ? QChar(code) : QChar(kWindows1251[code - 0x80]);
+    }
+    return out;
+}
+
+// The code units as they stand; unpaired surrogates are left for the line scan to find, so that
+// it can say on which line they are.
+QString fromUtf16(QByteArrayView bytes, bool littleEndian)
+{
+    QString text(bytes.size() / 2, Qt::Uninitialized);
+    QChar *out = text.data();
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto first = static_cast<unsigned char>(bytes[i]);
+        const auto second = static_cast<unsigned char>(bytes[i + 1]);
+        *out++ = littleEndian ? QChar(char16_t(first | second << 8))
+                              : QChar(char16_t(first << 8 | second));
     }
     return text;
 }
 
-QString decodeListFile(QByteArray bytes)
+// Thousands apart by a no-break space, from five digits on, as Russian text writes numbers.
+QString russianNumber(qint64 value)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
-    return utf8.hasError() ? fromWindows1251(bytes) : text;
+    QString digits = QString::number(value);
+    if (digits.size() > 4) {
+        for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+            digits.insert(at, QChar(0x00A0));
+    }
+    return digits;
 }
+
+QString sizeText(qint64 bytes)
+{
+    constexpr qint64 mebibyte = 1024 * 1024;
+    return bytes % mebibyte == 0 ? russianNumber(bytes / mebibyte) + QStringLiteral(" МиБ")
+                                 : russianNumber(bytes) + QStringLiteral(" байт");
+}
+
+QString notAFileReason(mode_t mode)
+{
+    const char *what = nullptr;
+    if (S_ISDIR(mode))
+        what = "папка";
+    else if (S_ISFIFO(mode))
+        what = "именованный канал (FIFO)";
+    else if (S_ISCHR(mode) || S_ISBLK(mode))
+        what = "устройство";
+    else if (S_ISSOCK(mode))
+        what = "сокет";
+    else
+        what = "не обычный файл";
+    return QStringLiteral("Это %1, а список имён читается только из обычного файла.")
+        .arg(QString::fromUtf8(what));
+}
+
+NameListFileResult failure(const QString &error)
+{
+    NameListFileResult result;
+    result.error = error;
+    return result;
+}
+
+struct DecodedList
+{
+    QString content;
+    QString error;
+};
+
+DecodedList decodeListFile(QByteArrayView bytes)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        if (bytes.size() % 2 != 0)
+            return {{},
+                    QStringLiteral("Файл помечен как текст UTF-16, но в нём нечётное число байтов: "
+                                   "последний символ обрезан.")};
+        return {fromUtf16(bytes.sliced(2), bytes[0] == '\xFF'), {}};
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    // The mark is gone already: a second one is a character of the first name.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    // Both readings fit one buffer, which is filled only once for valid UTF-8: the pages of a
+    // large list cost more than the decoding itself.
+    QString content(qMax(utf8.requiredSpace(bytes.size()), bytes.size()), Qt::Uninitialized);
+    QChar *end = utf8.appendToBuffer(content.data(), bytes);
+    if (utf8.hasError())
+        end = fromWindows1251(bytes, content.data());
+    content.truncate(end - content.constData());
+    return {content, {}};
+}
+
+// The length in UTF-8 of a character up to U+FFFF.
+int utf8Length(char16_t c)
+{
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+}
+
+// Lines end at CR LF, a lone CR or a lone LF; a final break opens no further line. Lines are
+// counted from 1, as an editor shows them.
+NameListFileResult listTextOf(const QString &content, const NameListLimits &limits)
+{
+    // Room for the lines, the first CR LF and a CR LF for every lone CR or LF, at most.
+    NameListText text = kCrLf;
+    text.reserve(2 + content.size() + content.count(u'\r') + content.count(u'\n'));
+    const QChar *const chars = content.constData();
+    const qsizetype size = content.size();
+    qsizetype line = 1;
+    qsizetype lineStart = 0;
+    qsizetype lineBytes = 0;
+    for (qsizetype i = 0; i <= size; ++i) {
+        const char16_t c = i < size ? chars[i].unicode() : u'\n';
+        if (i < size && c != u'\r' && c != u'\n') {
+            if (c == 0)
+                return failure(
+                    QStringLiteral(
+                        "В строке %1 есть символ NUL, а в имени файла его быть не может.")
+                        .arg(russianNumber(line)));
+            if (QChar::isSurrogate(c)) {
+                const bool paired =
+                    QChar::isHighSurrogate(c) && i + 1 < size && chars[i + 1].isLowSurrogate();
+                if (!paired)
+                    return failure(QStringLiteral("В строке %1 испорченный символ UTF-16 "
+                                                  "(половина суррогатной пары).")
+                                       .arg(russianNumber(line)));
+                lineBytes += 4; // a pair is one character beyond U+FFFF
+                ++i;
+                continue;
+            }
+            lineBytes += utf8Length(c);
+            continue;
+        }
+        if (i == size && lineStart == size)
+            break;
+        if (line > limits.lines)
+            return failure(QStringLiteral("В файле больше %1 строк: список может содержать не "
+                                          "больше %1 имён.")
+                               .arg(russianNumber(limits.lines)));
+        if (lineBytes > limits.lineBytes)
+            return failure(QStringLiteral("Строка %1 слишком длинная: путь к файлу может занимать "
+                                          "не больше %2 байт.")
+                               .arg(russianNumber(line), russianNumber(limits.lineBytes)));
+        text += QStringView(content).sliced(lineStart, i - lineStart);
+        text += kCrLf;
+        if (c == u'\r' && i + 1 < size && chars[i + 1] == u'\n')
+            ++i;
+        lineStart = i + 1;
+        lineBytes = 0;
+        ++line;
+    }
+    text.chop(2);
+    NameListFileResult result;
+    result.ok = true;
+    result.text = text;
+    return result;
+}
+
+// Closes the file however the read ends.
+class ReadDescriptor
+{
+public:
+    explicit ReadDescriptor(int fd) : m_fd(fd) { }
+    ~ReadDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ReadDescriptor(const ReadDescriptor &) = delete;
+    ReadDescriptor &operator=(const ReadDescriptor &) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
 
 } // namespace
 
-NameListFileResult readNameListFile(const QString &path)
+NameListFileResult nameListFromBytes(const QByteArray &bytes, const NameListLimits &limits)
 {
-    NameListFileResult result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
-        return result;
-    }
-    if (file.size() > kMaxListFileSize) {
-        result.error = QStringLiteral("Файл слишком велик для списка имён");
-        return result;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        result.error = file.errorString();
-        return result;
-    }
-    const QString content = decodeListFile(bytes);
+    if (bytes.size() > limits.fileBytes)
+        return failure(
+            QStringLiteral("Файл слишком велик: список имён может занимать не больше %1.")
+                .arg(sizeText(limits.fileBytes)));
+    const DecodedList decoded = decodeListFile(bytes);
+    if (!decoded.error.isEmpty())
+        return failure(decoded.error);
+    return listTextOf(decoded.content, limits);
+}
 
-    // A line ends at CR LF, a lone CR or a lone LF; a final break opens no further line.
-    NameListText text = kCrLf;
-    qsizetype lineStart = 0;
-    const qsizetype size = content.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = content[i];
-        if (c != u'\r' && c != u'\n')
-            continue;
-        text += QStringView(content).mid(lineStart, i - lineStart);
-        text += kCrLf;
-        if (c == u'\r' && i + 1 < size && content[i + 1] == u'\n')
-            ++i;
-        lineStart = i + 1;
+NameListFileResult readNameListFile(const QString &path, const NameListLimits &limits)
+{
+    // Without blocking: a FIFO would otherwise hold the window until someone writes to it.
+    // Only what the open gives is looked at, so nothing can be put in its place meanwhile.
+    const QByteArray name = QFile::encodeName(path);
+    const ReadDescriptor file(
+        ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status
+    {
+    };
+    if (file.get() < 0) {
+        const int error = errno;
+        // A socket cannot be opened at all: say so rather than "No such device or address".
+        if (error == ENXIO && ::stat(name.constData(), &status) == 0 && S_ISSOCK(status.st_mode))
+            return failure(notAFileReason(status.st_mode));
+        return failure(qt_error_string(error));
     }
-    if (lineStart < size) {
-        text += QStringView(content).mid(lineStart);
-        text += kCrLf;
+    if (::fstat(file.get(), &status) != 0)
+        return failure(qt_error_string(errno));
+    if (!S_ISREG(status.st_mode))
+        return failure(notAFileReason(status.st_mode));
+
+    // The size that stat gives may be 0 (files under /proc) or change while the file is read:
+    // the read goes on to the end, but never beyond one byte more than the limit.
+    const qint64 cap = limits.fileBytes + 1;
+    QByteArray bytes;
+    bytes.resize(qsizetype(qBound<qint64>(1, qint64(status.st_size) + 1, cap)));
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (filled >= cap)
+                break;
+            bytes.resize(qsizetype(qMin<qint64>(cap, qint64(filled) * 2 + 4096)));
+        }
+        const ssize_t got =
+            ::read(file.get(), bytes.data() + filled, size_t(bytes.size() - filled));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return failure(qt_error_string(errno));
+        }
+        if (got == 0)
+            break;
+        filled += got;
     }
-    text.chop(2);
-    result.text = text;
-    result.ok = true;
-    return result;
+    bytes.truncate(filled);
+    return nameListFromBytes(bytes, limits);
 }
 
 NameListFileResult writeNameListFile(const QString &path, const NameListText &text)
