@@ -105,7 +105,11 @@ void Form1::chooseSourceFile()
         m_messages.showMessage(this, kApplicationTitle,
                                QStringLiteral("Неизвестная ошибка при открытии файла ") +
                                    m_fileDialogs.getFileName());
-        source.sourcePath.clear();
+        // No source is left, so the window shows none and offers nothing that needs one, as
+        // after a choice that ends without a path.
+        source = SourceParts();
+        m_sourceNameBox->clear();
+        allowSourceWork(false);
     }
 }
 

@@ -200,6 +200,7 @@ private slots:
     void sourceAfterCancelledListDialog_data();
     void sourceAfterCancelledListDialog();
     void sourceAfterLoadedListFile();
+    void sourceFailure_data();
     void sourceFailure();
     void unreadableNamesRefused_data();
     void unreadableNamesRefused();
@@ -1224,19 +1225,58 @@ void TestForm1::sourceAfterLoadedListFile()
     QCOMPARE(m_h->window.state().savedExtension, QStringLiteral("lst"));
 }
 
+void TestForm1::sourceFailure_data()
+{
+    QTest::addColumn<bool>("chosenBefore"); // a source was chosen before the failing click
+    QTest::addColumn<bool>("listMode");
+
+    QTest::newRow("at start") << false << false;
+    QTest::newRow("after a source") << true << false;
+    QTest::newRow("after a source, list mode") << true << true;
+}
+
 void TestForm1::sourceFailure()
 {
+    QFETCH(bool, chosenBefore);
+    QFETCH(bool, listMode);
+
     const QString source = makeSource(QStringLiteral("src/ds.htm"));
-    chooseSource(source);
+    if (chosenBefore)
+        chooseSource(source);
+    if (listMode)
+        clickCheck(m_check3);
+    const QList<QByteArray> filesBefore = entriesByBytes(m_h->root.path());
     m_h->backend.failNext = true;
     QTest::mouseClick(m_command6, Qt::LeftButton);
 
     QCOMPARE(m_h->messages.shown.size(), 1);
     QCOMPARE(m_h->messages.shown[0].title, QStringLiteral("Кловикс"));
     QCOMPARE(m_h->messages.shown[0].text,
-             QStringLiteral("Неизвестная ошибка при открытии файла ") + source);
-    QVERIFY(m_h->window.state().source.sourcePath.isEmpty());
-    QVERIFY(m_h->window.state().source.sourceExtension.isEmpty());
+             QStringLiteral("Неизвестная ошибка при открытии файла ") +
+                 (chosenBefore ? source : QString()));
+    const SourceParts &parts = m_h->window.state().source;
+    for (const QString &part : {parts.sourcePath, parts.sourceFolder, parts.sourceBaseName,
+                                parts.sourceExtension, parts.sourceFileName})
+        QVERIFY(part.isEmpty());
+
+    // The window no longer shows the old source nor offers anything that needs one.
+    QVERIFY(m_text8->text().isEmpty());
+    QVERIFY(!m_command1->isEnabled() && !m_command3->isEnabled());
+    QVERIFY(!m_check1->isEnabled() && !m_check3->isEnabled());
+    for (QLineEdit *text : {m_text1, m_text2, m_text3, m_text5, m_text6})
+        QVERIFY2(locked(text), qPrintable(text->objectName()));
+    QCOMPARE(m_check3->isChecked(), listMode);
+    // Enter from the count box cannot reach the write button either.
+    m_text2->setFocus();
+    pressEnter(m_text2);
+    QVERIFY(m_text2->hasFocus());
+    QCOMPARE(entriesByBytes(m_h->root.path()), filesBefore);
+
+    // A later choice opens the window for work again.
+    chooseSource(makeSource(QStringLiteral("work/next.txt")));
+    QCOMPARE(m_text8->text(), QStringLiteral("next.txt"));
+    QVERIFY(m_command1->isEnabled() && m_command3->isEnabled());
+    QCOMPARE(m_h->window.state().source.sourceExtension, QStringLiteral("txt"));
 }
 
 void TestForm1::unreadableNamesRefused_data()
