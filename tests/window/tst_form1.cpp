@@ -4,6 +4,7 @@
 #include "tests/support/ScriptedServices.h"
 #include "window/Form1.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -435,7 +436,7 @@ void TestForm1::controls_data()
         QTest::newRow(name.constData())
             << QString::fromLatin1(name) << QRect(5100, 1515, 285, 360) << ""
             << ""
-            << "";
+            << "Связаться с автором";
     }
     row("Label4", {270, 1920, 2490, 255}, "Список имён файлов-копий");
     row("Text4", {165, 2145, 2895, 1605}, "\n",
@@ -479,6 +480,12 @@ void TestForm1::controls()
     QCOMPARE(shown, text);
     QCOMPARE(widget->toolTip(), toolTip);
     QCOMPARE(widget->accessibleName(), accessibleName);
+    if (!accessibleName.isEmpty()) {
+        // What a screen reader is told.
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), accessibleName);
+    }
 
     if (name.startsWith(QLatin1String("Image1_"))) {
         auto *picture = qobject_cast<QLabel *>(widget);
