@@ -17,7 +17,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace {
 
@@ -100,6 +102,7 @@ QPlainTextEdit *makeReadOnlyBox(const QString &name, const QString &text, QWidge
     box->setPlainText(text);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setTabChangesFocus(true); // Tab goes on to the links
     setBoxEditable(box, false);
     return box;
 }
@@ -181,10 +184,14 @@ void AboutWindow::createControls()
 
     m_descriptionBox = makeReadOnlyBox(QStringLiteral("Text2"), kDescription, this);
     m_descriptionBox->setGeometry(fromTwips(165, 120, 4650, 2730));
+    m_descriptionBox->setAccessibleName(QStringLiteral("О программе"));
 
-    // Beyond the starting width: seen only once the window is widened.
+    // Beyond the starting width: seen only once the window is widened, and hidden until then so
+    // that Tab does not lead into it unseen.
     m_otherProgramsBox = makeReadOnlyBox(QStringLiteral("Text1"), kOtherPrograms, this);
     m_otherProgramsBox->setGeometry(fromTwips(4980, 120, 3870, 3660));
+    m_otherProgramsBox->setAccessibleName(QStringLiteral("Другие программы автора"));
+    m_otherProgramsBox->hide();
 
     m_contactsFrame = new QFrame(this);
     m_contactsFrame->setObjectName(QStringLiteral("Frame1"));
@@ -232,6 +239,12 @@ void AboutWindow::createControls()
         link->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         setTextColour(link, kBlue);
     }
+
+    // Tab reads the window as the eye does: the text, then the links line by line.
+    QWidget *const order[] = {m_descriptionBox,    m_otherProgramsBox, m_emailLink,
+                              m_otherProgramsLink, m_webPageLink,      m_messengerLink};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 // A caption wider than its label would be cut off. The link to the other programs grows to the
@@ -270,8 +283,18 @@ void AboutWindow::widen()
     if (m_wide)
         return;
     m_wide = true;
+    const QRect narrowFrame = frameGeometry();
+    const int addedWidth = twipsToPixels(kWideWidth) - width();
     setFixedWidth(twipsToPixels(kWideWidth));
+    m_otherProgramsBox->show();
     m_descriptionBox->hide();
+
+    if (const QScreen *shownOn = screen()) {
+        const int left = leftEdgeAfterWidening(narrowFrame.adjusted(0, 0, addedWidth, 0),
+                                               shownOn->availableGeometry());
+        if (left != narrowFrame.left())
+            move(left, narrowFrame.top());
+    }
 }
 
 void AboutWindow::blinkOtherProgramsLink()
@@ -285,6 +308,16 @@ void AboutWindow::openLink(const QUrl &url)
     if (!m_links.openLink(url))
         m_messages.showMessage(this, kApplicationTitle,
                                QStringLiteral("Не удалось открыть адрес\n%1").arg(url.toString()));
+}
+
+int leftEdgeAfterWidening(const QRect &widenedFrame, const QRect &available)
+{
+    if (widenedFrame.right() <= available.right())
+        return widenedFrame.left();
+    // Just far enough for the right edge to meet the screen's, but not past the screen's left
+    // edge, and never to the right of where the window was.
+    const int fitted = std::max(available.right() + 1 - widenedFrame.width(), available.left());
+    return std::min(fitted, widenedFrame.left());
 }
 
 void showContactMessage(MessageBoxes &messages, QWidget *parent)

@@ -10,6 +10,7 @@ class MessageBoxes;
 class QFrame;
 class QLabel;
 class QPlainTextEdit;
+class QRect;
 class QTimer;
 class QUrl;
 
@@ -67,6 +68,12 @@ private:
     QTimer *m_blinkTimer = nullptr;
     bool m_wide = false;
 };
+
+// Where the left edge of a window's frame goes once the window has grown to the right to
+// widenedFrame: where it was, unless the frame would then run past the right edge of the screen's
+// available area; then just far enough left to end at that edge, though never past the area's
+// left edge nor to the right of where it was.
+int leftEdgeAfterWidening(const QRect &widenedFrame, const QRect &available);
 
 // The contact message shown by a click on the main window's animated picture: an invitation to
 // reach the author through the messenger, titled with the author's name.

@@ -107,7 +107,7 @@ Form1::~Form1()
 
 void Form1::connectEvents()
 {
-    connect(m_writeButton, &QPushButton::clicked, this, &Form1::writeCopies);
+    connect(m_writeButton, &QPushButton::clicked, this, &Form1::writeClicked);
     connect(m_helpButton, &QPushButton::clicked, this, &Form1::showAbout);
     connect(m_outputFolderButton, &QPushButton::clicked, this, &Form1::chooseOutputFolder);
     connect(m_clearListButton, &QPushButton::clicked, this, &Form1::clearNameList);
@@ -385,6 +385,18 @@ CopyRequest Form1::copyRequest() const
         break;
     }
     return request;
+}
+
+void Form1::writeClicked()
+{
+    // The paths were checked when they were chosen; they are checked again as they are handed to
+    // the run, so that no later way into the window's state can give it a name that the system
+    // would take for another.
+    const CopyRequest request = copyRequest();
+    if (!acceptPathName(request.sourcePath, PathRole::Source, PathCheck::Write) ||
+        !acceptPathName(request.outputFolder, PathRole::OutputFolder, PathCheck::Write))
+        return;
+    writeCopies();
 }
 
 void Form1::writeCopies()

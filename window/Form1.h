@@ -90,6 +90,7 @@ private:
     void connectEvents();
 
     // Button clicks.
+    void writeClicked(); // checks the run's paths, then writeCopies()
     void writeCopies();
     void showAbout();
     void clearNameList();
@@ -107,11 +108,19 @@ private:
 
     // The file flows, in Form1Files.cpp: button clicks that ask for a file or a folder.
     void chooseSourceFile();
+    // Unlocks what needs a source, or locks it again when there is none.
+    void allowSourceWork(bool sourceChosen);
     void chooseOutputFolder();
     void loadNameList();
     void saveNameList();
     // The list-file dialogs start in the program's folder with no name, so "" means cancelled.
     QString askForListFile(ListFileDialog dialog);
+
+    enum class PathRole { Source, OutputFolder };
+    enum class PathCheck { Choice, Write };
+    // A path whose exact name cannot reach the system is refused, with a message that says
+    // what is wrong and what to do; false then.
+    bool acceptPathName(const QString &path, PathRole role, PathCheck when);
 
     // The run the write button starts, from the mode boxes, the name boxes and the state.
     CopyRequest copyRequest() const;

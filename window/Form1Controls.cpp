@@ -126,6 +126,8 @@ void Form1Controls::createControls(QWidget *window)
         frame->setGeometry(fromTwips(5100, 1515, 285, 360));
         frame->setPixmap(animationPicture(element));
         frame->setCursor(Qt::CrossCursor);
+        // A click on the picture tells how to reach the author; a screen reader says so too.
+        frame->setAccessibleName(QStringLiteral("Связаться с автором"));
         frame->setVisible(element == 0);
         m_animationFrames[std::size_t(element)] = frame;
     }

@@ -7,6 +7,7 @@
 #include "dialogs/FolderBrowser.h"
 #include "dialogs/MessageBoxes.h"
 #include "engine/NameListFile.h"
+#include "engine/PathNames.h"
 #include "widgets/BoxColour.h"
 
 #include <QCheckBox>
@@ -36,17 +37,52 @@ const QString kSourceFileFilter = QStringLiteral(
 const QString kNameListFileFilter = QStringLiteral("Список имён файлов-копий ( *.lst )|*.lst");
 const QString kNameListFileExtension = QStringLiteral(".lst");
 
+// A chosen path that holds characters the program could not read from the system's name.
+const QString kUnreadableSourceChosen =
+    QStringLiteral("Этот файл не выбран: в его имени или в имени его папки есть знаки, "
+                   "которые программа не может прочитать:");
+const QString kUnreadableFolderChosen =
+    QStringLiteral("Эта папка не выбрана: в её имени или в имени папки над ней есть знаки, "
+                   "которые программа не может прочитать:");
+const QString kUnreadableSourceAtWrite =
+    QStringLiteral("Копии не записаны: в имени файла-оригинала или его папки есть знаки, "
+                   "которые программа не может прочитать:");
+const QString kUnreadableFolderAtWrite =
+    QStringLiteral("Копии не записаны: в имени выходной папки или папки над ней есть знаки, "
+                   "которые программа не может прочитать:");
+const QString kUnreadableCause =
+    QStringLiteral("Так бывает, когда имя записано не в UTF-8, например в архиве, сделанном в "
+                   "Windows; на месте таких знаков видно «\uFFFD».");
+const QString kNoLookAlikeSource =
+    QStringLiteral("Программа не станет копировать вместо этого файла другой с похожим именем.");
+const QString kNoLookAlikeFolder =
+    QStringLiteral("Программа не станет писать копии в другую папку с похожим именем.");
+const QString kRenameSource =
+    QStringLiteral("Переименуйте файл или папку (например, в файловом менеджере) так, чтобы в "
+                   "имени были только обычные буквы и цифры, и выберите файл снова.");
+const QString kRenameFolder =
+    QStringLiteral("Переименуйте папку (например, в файловом менеджере) так, чтобы в имени "
+                   "были только обычные буквы и цифры, и выберите её снова.");
+
 } // namespace
 
 void Form1::chooseSourceFile()
 {
     SourceParts &source = m_state.source;
+    // A name that is refused leaves the choice as it was.
+    const SourceParts before = source;
     source.sourceExtension.clear();
     source.sourceBaseName.clear();
     try {
         m_fileDialogs.setFilter(kSourceFileFilter);
         m_fileDialogs.showOpen();
-        source = splitSourcePath(m_fileDialogs.getFileName());
+        const QString chosen = m_fileDialogs.getFileName();
+        if (!acceptPathName(chosen, PathRole::Source, PathCheck::Choice)) {
+            source = before;
+            return;
+        }
+        source = splitSourcePath(chosen);
+        // The source's folder is part of its path, so it has passed the same check.
         if (!source.sourceFolder.isEmpty())
             m_state.outputFolder = source.sourceFolder;
         m_state.savedPrefix = source.sourceBaseName;
@@ -58,14 +94,9 @@ void Form1::chooseSourceFile()
         m_outputFolderBox->setText(m_state.outputFolder);
         m_sourceNameBox->setText(source.sourceFileName);
 
-        // A choice that ends without a path takes back what a chosen source allows.
-        const bool chosen = !source.sourcePath.isEmpty();
-        for (QWidget *control : std::initializer_list<QWidget *> {
-                 m_writeButton, m_outputFolderButton, m_ownFolderCheck, m_nameListCheck})
-            control->setEnabled(chosen);
-        for (QLineEdit *box : {m_startBox, m_countBox, m_extensionBox, m_prefixBox, m_suffixBox})
-            setBoxEditable(box, chosen);
-        if (chosen) {
+        const bool hasSource = !source.sourcePath.isEmpty();
+        allowSourceWork(hasSource);
+        if (hasSource) {
             m_outputFolderButton->setFocus(Qt::OtherFocusReason);
             m_startBox->setText(m_state.savedStart);
             m_countBox->setText(m_state.savedCount);
@@ -74,8 +105,21 @@ void Form1::chooseSourceFile()
         m_messages.showMessage(this, kApplicationTitle,
                                QStringLiteral("Неизвестная ошибка при открытии файла ") +
                                    m_fileDialogs.getFileName());
-        source.sourcePath.clear();
+        // No source is left, so the window shows none and offers nothing that needs one, as
+        // after a choice that ends without a path.
+        source = SourceParts();
+        m_sourceNameBox->clear();
+        allowSourceWork(false);
     }
+}
+
+void Form1::allowSourceWork(bool sourceChosen)
+{
+    for (QWidget *control : std::initializer_list<QWidget *> {m_writeButton, m_outputFolderButton,
+                                                              m_ownFolderCheck, m_nameListCheck})
+        control->setEnabled(sourceChosen);
+    for (QLineEdit *box : {m_startBox, m_countBox, m_extensionBox, m_prefixBox, m_suffixBox})
+        setBoxEditable(box, sourceChosen);
 }
 
 QString Form1::FolderDialogShow()
@@ -87,9 +131,30 @@ void Form1::chooseOutputFolder()
 {
     const QString previous = m_outputFolderBox->text();
     const QString chosen = FolderDialogShow();
-    m_state.outputFolder = chosen.isEmpty() ? previous : chosen;
+    // A refused folder is kept out like a cancel.
+    const bool taken =
+        !chosen.isEmpty() && acceptPathName(chosen, PathRole::OutputFolder, PathCheck::Choice);
+    m_state.outputFolder = taken ? chosen : previous;
     m_outputFolderBox->setText(m_state.outputFolder);
     m_prefixBox->setFocus(Qt::OtherFocusReason);
+}
+
+bool Form1::acceptPathName(const QString &path, PathRole role, PathCheck when)
+{
+    if (pathReachesSystemIntact(path))
+        return true;
+    const bool source = role == PathRole::Source;
+    QString lead;
+    if (when == PathCheck::Choice) {
+        lead = source ? kUnreadableSourceChosen : kUnreadableFolderChosen;
+    } else {
+        lead = source ? kUnreadableSourceAtWrite : kUnreadableFolderAtWrite;
+    }
+    const QString text = lead + u'\n' + QDir::toNativeSeparators(path) + QStringLiteral("\n\n") +
+        kUnreadableCause + u' ' + (source ? kNoLookAlikeSource : kNoLookAlikeFolder) +
+        QStringLiteral("\n\n") + (source ? kRenameSource : kRenameFolder);
+    m_messages.showMessage(this, kApplicationTitle, text);
+    return false;
 }
 
 QString Form1::askForListFile(ListFileDialog dialog)

@@ -4,6 +4,7 @@
 #include "tests/support/ScriptedServices.h"
 #include "window/Form1.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -18,7 +19,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -63,6 +70,78 @@ void typeText(QWidget *target, const QString &text)
         else
             QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
+}
+
+// The messages that refuse a path whose name the program cannot read; %1 is the path.
+const QString kSourceRefused = QStringLiteral(
+    "Этот файл не выбран: в его имени или в имени его папки есть знаки, которые программа не "
+    "может прочитать:\n%1\n\n"
+    "Так бывает, когда имя записано не в UTF-8, например в архиве, сделанном в Windows; на месте "
+    "таких знаков видно «\uFFFD». Программа не станет копировать вместо этого файла другой с "
+    "похожим именем.\n\n"
+    "Переименуйте файл или папку (например, в файловом менеджере) так, чтобы в имени были только "
+    "обычные буквы и цифры, и выберите файл снова.");
+const QString kFolderRefused = QStringLiteral(
+    "Эта папка не выбрана: в её имени или в имени папки над ней есть знаки, которые программа не "
+    "может прочитать:\n%1\n\n"
+    "Так бывает, когда имя записано не в UTF-8, например в архиве, сделанном в Windows; на месте "
+    "таких знаков видно «\uFFFD». Программа не станет писать копии в другую папку с похожим "
+    "именем.\n\n"
+    "Переименуйте папку (например, в файловом менеджере) так, чтобы в имени были только обычные "
+    "буквы и цифры, и выберите её снова.");
+
+// Makes a file, or a folder when the name ends in "/", named by exactly these bytes below the
+// folder; a name that is not UTF-8 cannot be made through Qt.
+bool makeByBytes(const QString &folder, const QByteArray &relative)
+{
+    QByteArray path = QFile::encodeName(folder) + '/' + relative;
+    if (path.endsWith('/')) {
+        path.chop(1);
+        return ::mkdir(path.constData(), 0755) == 0;
+    }
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    return fd >= 0 && ::close(fd) == 0;
+}
+
+// Every entry below the folder by the bytes of its relative path, sorted; also the names that
+// Qt's listing skips.
+QList<QByteArray> entriesByBytes(const QString &folder)
+{
+    namespace fs = std::filesystem;
+    const fs::path root(QFile::encodeName(folder).toStdString());
+    QList<QByteArray> found;
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(root))
+        found.append(QByteArray::fromStdString(entry.path().lexically_relative(root).native()));
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+QStringList describe(const WindowState &state)
+{
+    const SourceParts &source = state.source;
+    return {state.savedStart,       state.savedCount,      state.savedExtension,
+            state.savedNameList,    state.savedPrefix,     state.savedSuffix,
+            source.sourcePath,      source.sourceFolder,   source.sourceBaseName,
+            source.sourceExtension, source.sourceFileName, state.outputFolder};
+}
+
+// Every control that the user works with: enabled, locked, ticked, and its text.
+QStringList describeControls(const QWidget &window)
+{
+    QStringList described;
+    for (const QWidget *widget : window.findChildren<QWidget *>()) {
+        QString line = widget->objectName() + (widget->isEnabled() ? " on" : " off");
+        if (const auto *box = qobject_cast<const QLineEdit *>(widget))
+            line += (box->isReadOnly() ? " locked " : " open ") + box->text();
+        else if (const auto *list = qobject_cast<const QPlainTextEdit *>(widget))
+            line += (list->isReadOnly() ? " locked " : " open ") + list->toPlainText();
+        else if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+            line += button->isChecked() ? " ticked" : "";
+        else
+            continue;
+        described.append(line);
+    }
+    return described;
 }
 
 QStringList filesBelow(const QString &folder)
@@ -122,7 +201,10 @@ private slots:
     void sourceAfterCancelledListDialog_data();
     void sourceAfterCancelledListDialog();
     void sourceAfterLoadedListFile();
+    void sourceFailure_data();
     void sourceFailure();
+    void unreadableNamesRefused_data();
+    void unreadableNamesRefused();
     void folderBrowser();
 
     void nameListEnter_data();
@@ -214,6 +296,9 @@ void TestForm1::init()
 
 void TestForm1::cleanup()
 {
+    // Qt's listing skips names that are not UTF-8, so QTemporaryDir cannot remove them.
+    std::error_code ignored;
+    std::filesystem::remove_all(QFile::encodeName(m_h->root.path()).toStdString(), ignored);
     // Destroyed with whatever box the test left focused, as when the program ends.
     m_h.reset();
 }
@@ -351,7 +436,7 @@ void TestForm1::controls_data()
         QTest::newRow(name.constData())
             << QString::fromLatin1(name) << QRect(5100, 1515, 285, 360) << ""
             << ""
-            << "";
+            << "Связаться с автором";
     }
     row("Label4", {270, 1920, 2490, 255}, "Список имён файлов-копий");
     row("Text4", {165, 2145, 2895, 1605}, "\n",
@@ -395,6 +480,12 @@ void TestForm1::controls()
     QCOMPARE(shown, text);
     QCOMPARE(widget->toolTip(), toolTip);
     QCOMPARE(widget->accessibleName(), accessibleName);
+    if (!accessibleName.isEmpty()) {
+        // What a screen reader is told.
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), accessibleName);
+    }
 
     if (name.startsWith(QLatin1String("Image1_"))) {
         auto *picture = qobject_cast<QLabel *>(widget);
@@ -1141,19 +1232,152 @@ void TestForm1::sourceAfterLoadedListFile()
     QCOMPARE(m_h->window.state().savedExtension, QStringLiteral("lst"));
 }
 
+void TestForm1::sourceFailure_data()
+{
+    QTest::addColumn<bool>("chosenBefore"); // a source was chosen before the failing click
+    QTest::addColumn<bool>("listMode");
+
+    QTest::newRow("at start") << false << false;
+    QTest::newRow("after a source") << true << false;
+    QTest::newRow("after a source, list mode") << true << true;
+}
+
 void TestForm1::sourceFailure()
 {
+    QFETCH(bool, chosenBefore);
+    QFETCH(bool, listMode);
+
     const QString source = makeSource(QStringLiteral("src/ds.htm"));
-    chooseSource(source);
+    if (chosenBefore)
+        chooseSource(source);
+    if (listMode)
+        clickCheck(m_check3);
+    const QList<QByteArray> filesBefore = entriesByBytes(m_h->root.path());
     m_h->backend.failNext = true;
     QTest::mouseClick(m_command6, Qt::LeftButton);
 
     QCOMPARE(m_h->messages.shown.size(), 1);
     QCOMPARE(m_h->messages.shown[0].title, QStringLiteral("Кловикс"));
     QCOMPARE(m_h->messages.shown[0].text,
-             QStringLiteral("Неизвестная ошибка при открытии файла ") + source);
-    QVERIFY(m_h->window.state().source.sourcePath.isEmpty());
-    QVERIFY(m_h->window.state().source.sourceExtension.isEmpty());
+             QStringLiteral("Неизвестная ошибка при открытии файла ") +
+                 (chosenBefore ? source : QString()));
+    const SourceParts &parts = m_h->window.state().source;
+    for (const QString &part : {parts.sourcePath, parts.sourceFolder, parts.sourceBaseName,
+                                parts.sourceExtension, parts.sourceFileName})
+        QVERIFY(part.isEmpty());
+
+    // The window no longer shows the old source nor offers anything that needs one.
+    QVERIFY(m_text8->text().isEmpty());
+    QVERIFY(!m_command1->isEnabled() && !m_command3->isEnabled());
+    QVERIFY(!m_check1->isEnabled() && !m_check3->isEnabled());
+    for (QLineEdit *text : {m_text1, m_text2, m_text3, m_text5, m_text6})
+        QVERIFY2(locked(text), qPrintable(text->objectName()));
+    QCOMPARE(m_check3->isChecked(), listMode);
+    // Enter from the count box cannot reach the write button either.
+    m_text2->setFocus();
+    pressEnter(m_text2);
+    QVERIFY(m_text2->hasFocus());
+    QCOMPARE(entriesByBytes(m_h->root.path()), filesBefore);
+
+    // A later choice opens the window for work again.
+    chooseSource(makeSource(QStringLiteral("work/next.txt")));
+    QCOMPARE(m_text8->text(), QStringLiteral("next.txt"));
+    QVERIFY(m_command1->isEnabled() && m_command3->isEnabled());
+    QCOMPARE(m_h->window.state().source.sourceExtension, QStringLiteral("txt"));
+}
+
+void TestForm1::unreadableNamesRefused_data()
+{
+    QTest::addColumn<bool>("folderButton"); // chosen with Command3, else with Command6
+    QTest::addColumn<bool>("chosenBefore"); // a good source was chosen first
+    QTest::addColumn<QList<QByteArray>>("made"); // made below the root by their bytes first
+    QTest::addColumn<QString>("chosen"); // below the root, as the dialog gives it
+
+    const QString bad = QString(QChar::ReplacementCharacter);
+    // "При.txt" in Windows-1251, as Qt decodes it, and the look-alike file that the decoded name
+    // names: one whose name really holds U+FFFD three times.
+    const QList<QByteArray> windowsFile = {"src/\xcf\xf0\xe8.txt",
+                                           "src/\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd.txt"};
+    QTest::newRow("source, look-alike, at start")
+        << false << false << windowsFile << "src/" + bad + bad + bad + ".txt";
+    QTest::newRow("source, look-alike, after a source")
+        << false << true << windowsFile << "src/" + bad + bad + bad + ".txt";
+    QTest::newRow("source in a look-alike folder")
+        << false << true
+        << QList<QByteArray> {"\xcf\xe0/", "\xcf\xe0/a.txt", "\xef\xbf\xbd\xef\xbf\xbd/",
+                              "\xef\xbf\xbd\xef\xbf\xbd/a.txt"}
+        << bad + bad + "/a.txt";
+    QTest::newRow("source with an unpaired surrogate")
+        << false << true << QList<QByteArray> {"src/a\xef\xbf\xbd.txt"}
+        << QStringLiteral("src/a") + QChar(0xd800) + ".txt";
+    QTest::newRow("folder, look-alike")
+        << true << true << QList<QByteArray> {"out\xcf\xe0/", "out\xef\xbf\xbd\xef\xbf\xbd/"}
+        << "out" + bad + bad;
+    QTest::newRow("folder inside a look-alike")
+        << true << true
+        << QList<QByteArray> {"\xcf\xe0/", "\xcf\xe0/out/", "\xef\xbf\xbd\xef\xbf\xbd/",
+                              "\xef\xbf\xbd\xef\xbf\xbd/out/"}
+        << bad + bad + "/out";
+}
+
+void TestForm1::unreadableNamesRefused()
+{
+    QFETCH(bool, folderButton);
+    QFETCH(bool, chosenBefore);
+    QFETCH(QList<QByteArray>, made);
+    QFETCH(QString, chosen);
+
+    if (chosenBefore)
+        chooseSource(makeSource(QStringLiteral("src/ds.htm"), "the chosen source"));
+    for (const QByteArray &entry : made)
+        QVERIFY2(makeByBytes(m_h->root.path(), entry), entry.constData());
+    const QList<QByteArray> filesBefore = entriesByBytes(m_h->root.path());
+    const QStringList stateBefore = describe(m_h->window.state());
+    const QStringList controlsBefore = describeControls(m_h->window);
+
+    const QString path = m_h->root.filePath(chosen);
+    if (folderButton) {
+        m_h->folderBrowser.answers.enqueue(path);
+        QTest::mouseClick(m_command3, Qt::LeftButton);
+    } else {
+        chooseSource(path);
+    }
+
+    QCOMPARE(m_h->messages.shown.size(), 1);
+    QCOMPARE(m_h->messages.shown[0].title, QStringLiteral("Кловикс"));
+    QCOMPARE(m_h->messages.shown[0].parent, &m_h->window);
+    QCOMPARE(m_h->messages.shown[0].text,
+             (folderButton ? kFolderRefused : kSourceRefused).arg(path));
+    // Nothing chosen changes and nothing is written.
+    QCOMPARE(describe(m_h->window.state()), stateBefore);
+    QCOMPARE(describeControls(m_h->window), controlsBefore);
+    QCOMPARE(entriesByBytes(m_h->root.path()), filesBefore);
+    if (folderButton) {
+        QVERIFY(m_text5->hasFocus()); // as after a cancel
+    } else {
+        // Cancelled, the dialog service still holds the refused name: refused again.
+        QTest::mouseClick(m_command6, Qt::LeftButton);
+        QCOMPARE(m_h->messages.shown.size(), 2);
+        QCOMPARE(m_h->messages.shown[1].text, m_h->messages.shown[0].text);
+        QCOMPARE(describe(m_h->window.state()), stateBefore);
+        QCOMPARE(describeControls(m_h->window), controlsBefore);
+    }
+    if (!chosenBefore) {
+        QVERIFY(!m_command1->isEnabled());
+        return;
+    }
+
+    // The write button copies the source that is still chosen into the folder still shown;
+    // every look-alike stays as it was.
+    typeInto(m_text2, QStringLiteral("2"));
+    QTest::mouseClick(m_command1, Qt::LeftButton);
+    QCOMPARE(m_h->messages.shown.last().text, kSuccess + sourceFolder() + u'/');
+    QList<QByteArray> expected = filesBefore;
+    expected << "src/ds1.htm"
+             << "src/ds2.htm";
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(entriesByBytes(m_h->root.path()), expected);
+    QCOMPARE(readAll(sourceFolder() + QStringLiteral("/ds2.htm")), QByteArray("the chosen source"));
 }
 
 void TestForm1::folderBrowser()
