@@ -1,5 +1,7 @@
 #include "platform/QtFileDialogBackend.h"
 
+#include "platform/FileDialogLook.h"
+
 #include <QDir>
 
 QtFileDialogBackend::QtFileDialogBackend(QWidget *parent) : m_parent(parent) { }
@@ -21,6 +23,7 @@ std::optional<QString> QtFileDialogBackend::run(const Request &request,
     // Desktop dialogs (GTK and the like) insist on an existing file in the open dialog; Qt's own
     // takes a typed name of a missing file, as the program expects.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    prepareFileDialog(dialog);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (mode == QFileDialog::AcceptSave)

@@ -1,5 +1,7 @@
 #include "platform/QtFolderBrowser.h"
 
+#include "platform/FileDialogLook.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QStandardPaths>
@@ -20,6 +22,7 @@ QString QtFolderBrowser::browseForFolder(QWidget *parent)
 {
     QFileDialog dialog(parent, QStringLiteral("Select Folder"), desktopFolder());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    prepareFileDialog(dialog);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     if (dialog.exec() != QDialog::Accepted)

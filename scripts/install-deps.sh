@@ -3,7 +3,10 @@
 # those that are missing. Uses sudo when not run as root.
 set -euo pipefail
 
-packages=(cmake g++ make ninja-build clang-format qt6-base-dev qt6-translations-l10n xvfb xauth x11-utils)
+# qt6-tools-dev and qt6-l10n-tools build the program's translation file (lrelease);
+# desktop-file-utils and appstream validate the menu entry and the software-centre metadata.
+packages=(cmake g++ make ninja-build clang-format qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
+          desktop-file-utils appstream xvfb xauth x11-utils)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,6 +1,8 @@
 // Renders the windows to PNG files, so that their look can be checked by eye: every caption and
-// text whole and in its place. Usage: klovix_screenshots <folder>. Run it with
-// QT_SCALE_FACTOR=2 for the high-density look; the files then end in "@2x".
+// text whole and in its place. Usage: klovix_screenshots <folder> [<site folder>]. Run it with
+// QT_SCALE_FACTOR=2 for the high-density look; the files then end in "@2x". With a site folder
+// it also renders the real open dialog, started there, and the folder browser, each named after
+// the system's locale, which they must not depend on.
 #include "about/AboutWindow.h"
 #include "dialogs/FileDialogBackend.h"
 #include "dialogs/FileDialogService.h"
@@ -8,18 +10,26 @@
 #include "dialogs/LinkOpener.h"
 #include "dialogs/MessageBoxes.h"
 #include "platform/PosixFileOperations.h"
+#include "platform/QtFileDialogBackend.h"
+#include "platform/QtFolderBrowser.h"
+#include "platform/Translations.h"
 #include "window/Form1.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -143,13 +153,68 @@ bool shootMainWindow(Shooter &shooter)
     return ok;
 }
 
+// Acts on the next file dialog once it is up and has listed its folder.
+void whenDialogShows(const std::function<void(QFileDialog &)> &act)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        const auto *view = dialog ? dialog->findChild<QTreeView *>() : nullptr;
+        if (!view || !dialog->isVisible() || view->model()->rowCount(view->rootIndex()) == 0)
+            return;
+        poll->deleteLater();
+        poll->stop();
+        QTest::qWait(500); // the dialog fits its columns to the folder that it has read
+        act(*dialog);
+    });
+    poll->start(50);
+}
+
+// The open dialog as "Выбор файла" shows it, then the folder browser of "Выбор папки".
+bool shootFileDialogs(Shooter &shooter, const QString &siteFolder)
+{
+    QTimer::singleShot(60000, [] {
+        std::fprintf(stderr, "a file dialog did not come up\n");
+        std::_Exit(1);
+    });
+    const QString locale = QLocale::system().name() == QLatin1String("C")
+        ? QStringLiteral("c")
+        : QLocale::system().name().section(u'_', 0, 0);
+    QtFileDialogBackend dialogs;
+    FileDialogService fileDialogs(dialogs, siteFolder);
+    QtFolderBrowser folderBrowser;
+    NoMessages messages;
+    NoLinks links;
+    PosixFileOperations files;
+    Form1 window({fileDialogs, folderBrowser, messages, links, files, siteFolder});
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
+
+    bool ok = true;
+    whenDialogShows([&](QFileDialog &dialog) {
+        ok = shooter.shoot(&dialog, QStringLiteral("dialog-open-") + locale) && ok;
+        // Typed as a user does; the Enter key opens it.
+        auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QTest::keyClicks(name, QStringLiteral("ds.htm"));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    window.findChild<QPushButton *>(QStringLiteral("Command6"))->click();
+    whenDialogShows([&](QFileDialog &dialog) {
+        ok = shooter.shoot(&dialog, QStringLiteral("dialog-folder-") + locale) && ok;
+        dialog.reject();
+    });
+    window.findChild<QPushButton *>(QStringLiteral("Command3"))->click();
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s <folder> [<site folder>]\n", argv[0]);
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
@@ -160,5 +225,9 @@ int main(int argc, char *argv[])
     Shooter shooter(folder);
     bool ok = shootAboutWindow(shooter);
     ok = shootMainWindow(shooter) && ok;
+    if (argc == 3) {
+        installTranslations(app);
+        ok = shootFileDialogs(shooter, QString::fromLocal8Bit(argv[2])) && ok;
+    }
     return ok ? 0 : 1;
 }

@@ -1,0 +1,66 @@
+# Installs the build into a scratch prefix and validates the menu entry and the software-centre
+# metadata there, as a desktop and a software centre read them; checks that the metadata, the
+# Debian changelog and the build state one version.
+# cmake -DBUILD_DIR=<build> -DPREFIX=<scratch> -DSOURCE_DIR=<source> -DVERSION=<version>
+#       -DDESKTOP_FILE_VALIDATE=<tool> -DAPPSTREAMCLI=<tool> -P CheckMetadata.cmake
+foreach(tool DESKTOP_FILE_VALIDATE APPSTREAMCLI)
+    if(NOT EXISTS "${${tool}}")
+        message(FATAL_ERROR "${tool} not found: scripts/install-deps.sh installs it")
+    endif()
+endforeach()
+
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+
+set(desktop_entry "${PREFIX}/share/applications/klovix.desktop")
+set(metainfo "${PREFIX}/share/metainfo/net.example.klovix.metainfo.xml")
+foreach(file "${desktop_entry}" "${metainfo}")
+    if(NOT EXISTS "${file}")
+        message(FATAL_ERROR "not installed: ${file}")
+    endif()
+endforeach()
+
+function(run_validator)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output
+                    ERROR_VARIABLE output)
+    # desktop-file-validate prints its hints and warnings, and exits 0 on them; none may stay.
+    if(NOT result EQUAL 0 OR output MATCHES "(error|warning|hint):")
+        message(FATAL_ERROR "${ARGN}\n${output}")
+    endif()
+endfunction()
+run_validator("${DESKTOP_FILE_VALIDATE}" "${desktop_entry}")
+run_validator("${APPSTREAMCLI}" validate --no-net --pedantic --explain "${metainfo}")
+# The metadata and the menu entry together, as a software centre collects them from the tree.
+run_validator("${APPSTREAMCLI}" validate-tree --no-net --pedantic --explain "${PREFIX}")
+
+# What a software centre shows: the names, summaries and descriptions in Russian and in English
+# for every other language, a screenshot, the content rating, the licence and the menu entry
+# that starts the program. The validators accept metadata without most of them.
+file(READ "${metainfo}" metadata)
+foreach(part
+        "<id>[a-z]+\\.[a-z0-9]+\\.[a-z0-9]+</id>"
+        "<name>Klovix</name>" "<name xml:lang=\"ru\">Кловикс</name>"
+        "<summary>[^<]+</summary>" "<summary xml:lang=\"ru\">[^<]+</summary>"
+        "<description>[ \n]*<p>[^<]+</p>" "<p xml:lang=\"ru\">[^<]+</p>"
+        "<screenshot type=\"default\">" "<content_rating type=\"oars-1\\.1\"/>"
+        "<project_license>[^<]+</project_license>"
+        "<launchable type=\"desktop-id\">klovix\\.desktop</launchable>")
+    if(NOT metadata MATCHES "${part}")
+        message(FATAL_ERROR "the metadata lacks ${part}")
+    endif()
+endforeach()
+
+# The newest release of the metadata and of the Debian changelog is this build's version.
+string(REGEX MATCH "<release version=\"([^\"]*)\"" release "${metadata}")
+if(NOT CMAKE_MATCH_1 STREQUAL VERSION)
+    message(FATAL_ERROR "the metadata's newest release is ${CMAKE_MATCH_1}, the build is ${VERSION}")
+endif()
+file(STRINGS "${SOURCE_DIR}/debian/changelog" changelog LIMIT_COUNT 1)
+string(REGEX MATCH "^klovix \\(([^)]*)\\)" entry "${changelog}")
+if(NOT CMAKE_MATCH_1 STREQUAL VERSION)
+    message(FATAL_ERROR "debian/changelog's newest entry is ${CMAKE_MATCH_1}, the build is ${VERSION}")
+endif()
