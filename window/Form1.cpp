@@ -390,8 +390,9 @@ CopyRequest Form1::copyRequest() const
 void Form1::writeCopies()
 {
     const CopyRequest request = copyRequest();
-    const LastCopyResult result = runWithProgress(this, request, m_files);
-    m_messages.showMessage(this, kApplicationTitle, closingMessage(request, result));
+    // No outcome when the program is ending: the run was stopped and wants no message.
+    if (const std::optional<CopyOutcome> outcome = runWithProgress(this, request, m_files))
+        m_messages.showMessage(this, kApplicationTitle, closingMessage(request, *outcome));
 }
 
 void Form1::showAbout()
