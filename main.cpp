@@ -7,6 +7,7 @@
 #include "platform/QtMessageBoxes.h"
 #include "platform/TerminationSignals.h"
 #include "platform/Translations.h"
+#include "window/CopyRunner.h"
 #include "window/Form1.h"
 
 #include <QApplication>
@@ -16,6 +17,8 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     installTranslations(application);
     TerminationSignals terminationSignals;
+    // A run in hand is stopped first; the program then ends with no closing message.
+    QObject::connect(&terminationSignals, &TerminationSignals::requested, &endProgram);
 
     // The file dialogs have no owner window; they are modal to the whole program.
     QtFileDialogBackend dialogBackend;

@@ -2,6 +2,15 @@
 
 #include "engine/PathSeparator.h"
 
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <exception>
+#include <system_error>
+#include <thread>
+
 namespace {
 
 QString join(const QString &left, const QString &right)
@@ -9,129 +18,185 @@ QString join(const QString &left, const QString &right)
     return left + kPathSeparator + right;
 }
 
-// One copy, with its own folder first when it has one; both are relative to the output folder.
-class RunState
+// What the copying threads of one run share.
+struct SharedRun
 {
-public:
-    RunState(const CopyRequest &request, FileOperations &files, CopyProgress *progress,
-             qint64 total)
-        : m_request(request), m_files(files), m_progress(progress), m_total(total)
-    { }
+    const CopyRequest &request;
+    FileOperations &files;
+    CopyProgress *progress;
+    CopyPlan &plan;
+    CopyTally &tally;
+    const qint64 sourceBytes;
+    std::atomic<bool> halted {false}; // a copy was abandoned, or a thread broke down
 
-    bool cancelled() const { return m_progress && m_progress->cancelRequested(); }
-
-    void copy(const QString *folder, const QString &fileName)
+    bool stopping() const
     {
-        const QString relative = folder ? join(*folder, fileName) : fileName;
-        bool succeeded = false;
-        // Names come from the user and from list files; a ".." among them would lead a copy out of
-        // the output folder, so such a copy fails before anything is made.
-        if (!hasParentComponent(relative)) {
-            if (folder)
-                m_files.makeFolder(join(m_request.outputFolder, *folder));
-            succeeded =
-                m_files.copyFile(m_request.sourcePath, join(m_request.outputFolder, relative)).ok();
-        }
-        m_result = succeeded ? LastCopyResult::Succeeded : LastCopyResult::Failed;
-        ++m_attempted;
-        if (m_progress)
-            m_progress->copyAttempted(m_attempted, m_total);
+        return halted.load(std::memory_order_relaxed) || (progress && progress->cancelRequested());
     }
-
-    LastCopyResult result() const { return m_result; }
-
-private:
-    const CopyRequest &m_request;
-    FileOperations &m_files;
-    CopyProgress *m_progress;
-    qint64 m_total;
-    qint64 m_attempted = 0;
-    LastCopyResult m_result = LastCopyResult::None;
 };
 
-bool isListMode(CopyMode mode)
+// Watches the copy in hand for one copying thread. The file operations may report the bytes in
+// any pieces, too few (a clone) or too many (a source that grew); the progress hears exactly the
+// source's size per finished copy.
+class CopyWatch : public CopyControl
 {
-    return mode == CopyMode::ListFlat || mode == CopyMode::ListFolders;
+public:
+    explicit CopyWatch(SharedRun &run) : m_run(run) { }
+
+    void startCopy() { m_reported = 0; }
+
+    void bytesWritten(qint64 bytes) override
+    {
+        report(std::clamp<qint64>(bytes, 0, m_run.sourceBytes - m_reported));
+    }
+
+    bool cancelRequested() const override { return m_run.stopping(); }
+
+    void finishCopy() { report(m_run.sourceBytes - m_reported); }
+
+private:
+    void report(qint64 bytes)
+    {
+        if (bytes <= 0)
+            return;
+        m_reported += bytes;
+        if (m_run.progress)
+            m_run.progress->bytesWritten(bytes);
+    }
+
+    SharedRun &m_run;
+    qint64 m_reported = 0;
+};
+
+// A folder that exists already is no failure: the copy goes into it.
+bool folderUsable(const FileStatus &status)
+{
+    return status.ok() ||
+        (status.problem == FileProblem::SystemError && status.systemError == EEXIST);
 }
 
-qint64 nonEmptyCount(const QStringList &names)
+// One copying thread: takes the plan's copies one by one until none is left or the run stops.
+class CopyWorker
 {
-    qint64 count = 0;
-    for (const QString &name : names)
-        count += name.isEmpty() ? 0 : 1;
-    return count;
+public:
+    explicit CopyWorker(SharedRun &run) : m_run(run), m_watch(run) { }
+
+    void run()
+    {
+        PlannedCopy copy;
+        while (!m_run.stopping() && m_run.plan.take(copy))
+            make(copy);
+    }
+
+private:
+    void make(const PlannedCopy &copy)
+    {
+        const QString relative = copy.hasFolder ? join(copy.folder, copy.fileName) : copy.fileName;
+        if (m_run.progress)
+            m_run.progress->copyStarted(relative);
+        m_watch.startCopy();
+        const FileStatus status = attempt(copy, relative);
+        if (status.problem == FileProblem::Cancelled) {
+            m_run.halted.store(true, std::memory_order_relaxed);
+            return;
+        }
+        m_watch.finishCopy();
+        if (status.ok())
+            m_run.tally.recordMade();
+        else
+            m_run.tally.recordFailure(copy.index, relative, status);
+        if (m_run.progress)
+            m_run.progress->copyFinished(status.ok());
+    }
+
+    FileStatus attempt(const PlannedCopy &copy, const QString &relative)
+    {
+        // Names come from the user and from list files; a ".." among them would lead a copy out of
+        // the output folder, so such a copy fails before anything is made.
+        if (hasParentComponent(relative))
+            return FileStatus::of(FileProblem::OutsideOutputFolder);
+        const QString &outputFolder = m_run.request.outputFolder;
+        FileStatus folderStatus;
+        if (copy.hasFolder)
+            folderStatus = m_run.files.makeFolder(join(outputFolder, copy.folder));
+        const FileStatus status =
+            m_run.files.copyFile(m_run.request.sourcePath, join(outputFolder, relative), &m_watch);
+        // A copy into a folder that could not be made fails for the folder's reason, which
+        // says more than "no such folder".
+        if (!status.ok() && status.problem != FileProblem::Cancelled && !folderUsable(folderStatus))
+            return folderStatus;
+        return status;
+    }
+
+    SharedRun &m_run;
+    CopyWatch m_watch;
+};
+
+// The copies are independent of each other, and the file operations keep each one whole, so a
+// second thread may take them as they come; a copy's own folder is made by the thread that
+// makes the copy, just before it.
+void makeCopies(SharedRun &run, int threads)
+{
+    if (threads < 2) {
+        CopyWorker(run).run();
+        return;
+    }
+    std::exception_ptr helperFailure;
+    std::thread helper;
+    try {
+        helper = std::thread([&run, &helperFailure] {
+            try {
+                CopyWorker(run).run();
+            } catch (...) {
+                helperFailure = std::current_exception();
+                run.halted.store(true);
+            }
+        });
+    } catch (const std::system_error &) {
+        // No thread to be had: one makes all the copies, as it would without parallel copies.
+        CopyWorker(run).run();
+        return;
+    }
+    auto joinHelper = qScopeGuard([&run, &helper] {
+        run.halted.store(true);
+        helper.join();
+    });
+    CopyWorker(run).run();
+    joinHelper.dismiss();
+    helper.join();
+    if (helperFailure)
+        std::rethrow_exception(helperFailure);
 }
 
 } // namespace
 
-QString copyNumber(qint64 n)
+CopyOutcome performCopies(const CopyRequest &request, FileOperations &files, CopyProgress *progress)
 {
-    // Through the unsigned value, so that the most negative number has a magnitude too.
-    const quint64 magnitude = n < 0 ? 0 - quint64(n) : quint64(n);
-    return QString::number(magnitude);
-}
-
-qint64 plannedCopyCount(const CopyRequest &request)
-{
-    if (isListMode(request.mode))
-        return nonEmptyCount(parseNameList(request.nameList));
-    return qMax<qint64>(request.copyCount, 0);
-}
-
-LastCopyResult performCopies(const CopyRequest &request, FileOperations &files,
-                             CopyProgress *progress)
-{
-    files.beginRun(request.sourcePath, request.outputFolder);
-
-    if (isListMode(request.mode)) {
-        const QStringList names = parseNameList(request.nameList);
-        RunState runner(request, files, progress, nonEmptyCount(names));
-        for (const QString &name : names) {
-            if (name.isEmpty())
-                continue;
-            if (runner.cancelled())
-                break;
-            if (request.mode == CopyMode::ListFolders) {
-                const QString folder = name.left(name.indexOf(u'.'));
-                runner.copy(&folder, name);
-            } else {
-                runner.copy(nullptr, name);
-            }
-        }
-        files.endRun();
-        return runner.result();
+    CopyPlan plan(request);
+    CopyOutcome outcome;
+    outcome.planned = plan.size();
+    outcome.unendedLine = plan.unendedLine();
+    if (request.outputFolder.isEmpty()) {
+        // Joined to an empty folder, every name would lead to the root of the file system.
+        outcome.noOutputFolder = true;
+        return outcome;
     }
 
-    const qint64 count = qMax<qint64>(request.copyCount, 0);
-    const qint64 start =
-        request.mode == CopyMode::NumberedFoldersKeepName ? 1 : request.startNumber;
-    // Windows drops a trailing dot from file names; so do we, so copies carry the names shown.
-    const QString extension =
-        request.sourceExtension.isEmpty() ? QString() : QString(u'.' + request.sourceExtension);
-    RunState runner(request, files, progress, count);
-    for (qint64 i = 1; i <= count && !runner.cancelled(); ++i) {
-        const QString folder = request.prefix + copyNumber(start + i - 1) + request.suffix;
-        switch (request.mode) {
-        case CopyMode::NumberedFlat:
-            runner.copy(nullptr, folder + extension);
-            break;
-        case CopyMode::NumberedFolders:
-            runner.copy(&folder, folder + extension);
-            break;
-        default:
-            runner.copy(&folder, request.sourceFileName);
-            break;
-        }
-    }
-    files.endRun();
-    return runner.result();
-}
+    const qint64 sourceBytes =
+        qMax<qint64>(files.beginRun(request.sourcePath, request.outputFolder), 0);
+    const auto endRun = qScopeGuard([&files] { files.endRun(); });
+    if (progress)
+        progress->runStarted(plan.size(), sourceBytes);
 
-QString closingMessage(const CopyRequest &request, LastCopyResult result)
-{
-    if (result == LastCopyResult::Succeeded)
-        return QStringLiteral("Файлы записаны в ") + request.outputFolder;
-    return QStringLiteral("Ошибка. Файлы не записаны");
+    CopyTally tally;
+    SharedRun run {request, files, progress, plan, tally, sourceBytes};
+    makeCopies(run, files.allowsParallelCopies() && plan.size() > 1 ? 2 : 1);
+
+    outcome.made = tally.made();
+    outcome.failed = tally.failed();
+    outcome.failures = tally.failures();
+    outcome.stopped = outcome.made + outcome.failed < outcome.planned;
+    return outcome;
 }
 
 void runCopies(const CopyRequest &request, CopyHost &host)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/ClosingMessage.h"
+#include "engine/CopyOutcome.h"
+#include "engine/CopyPlan.h"
 #include "engine/CopyRequest.h"
 #include "engine/FileOperations.h"
 
@@ -14,29 +17,34 @@ public:
     virtual void showMessage(const QString &text) = 0;
 };
 
-enum class LastCopyResult { None, Succeeded, Failed };
-
-// Lets a long run report how far it is and be stopped before its next copy.
+// Hears how a run goes on and may stop it. When the file operations allow parallel copies, two
+// copying threads call it at once, so an implementation must then be thread-safe.
 class CopyProgress
 {
 public:
     virtual ~CopyProgress() = default;
-    virtual void copyAttempted(qint64 attempted, qint64 total) = 0;
+
+    // Once, before the first copy.
+    virtual void runStarted(qint64 plannedCopies, qint64 sourceBytes)
+    {
+        Q_UNUSED(plannedCopies)
+        Q_UNUSED(sourceBytes)
+    }
+    // A copy is taken in hand; its name is relative to the output folder.
+    virtual void copyStarted(const QString &name) { Q_UNUSED(name) }
+    // Bytes written since the last call. Each copy that is made or fails accounts for exactly
+    // the source's size in all, so a whole run adds up to planned copies × source size.
+    virtual void bytesWritten(qint64 bytes) { Q_UNUSED(bytes) }
+    // A copy in hand was made or failed; a copy abandoned on a cancel is neither.
+    virtual void copyFinished(bool made) { Q_UNUSED(made) }
+    // Asked before each copy and during one: the copy in hand is abandoned, no other begins.
     virtual bool cancelRequested() const = 0;
 };
 
-// The decimal digits of |n|: no sign, no padding, "0" for 0.
-QString copyNumber(qint64 n);
-
-// How many copies the run will attempt.
-qint64 plannedCopyCount(const CopyRequest &request);
-
-// Makes the folders and copies of one run and gives the outcome of the last copy attempted.
-LastCopyResult performCopies(const CopyRequest &request, FileOperations &files,
-                             CopyProgress *progress = nullptr);
-
-// The closing message: success names the output folder as stored, anything else is the error.
-QString closingMessage(const CopyRequest &request, LastCopyResult result);
+// Makes the folders and copies of one run. When the file operations allow it, the copies are
+// made on two threads; the outcome is the same as on one.
+CopyOutcome performCopies(const CopyRequest &request, FileOperations &files,
+                          CopyProgress *progress = nullptr);
 
 // One whole run: all copies, then the closing message.
 void runCopies(const CopyRequest &request, CopyHost &host);

@@ -1,8 +1,8 @@
 #include "platform/TerminationSignals.h"
 
-#include <QApplication>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,9 +13,12 @@ int g_signalPipe[2] = {-1, -1};
 
 extern "C" void onTerminationSignal(int)
 {
+    // The interrupted code may be about to read errno; write() must not change it under its feet.
+    const int savedErrno = errno;
     const char byte = 1;
     // Nothing else is async-signal-safe enough to do here; a full pipe already holds a wake-up.
     [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[0], &byte, 1);
+    errno = savedErrno;
 }
 
 } // namespace
@@ -53,6 +56,5 @@ void TerminationSignals::onSignal()
 {
     char bytes[16];
     while (::read(g_signalPipe[1], bytes, sizeof bytes) > 0) { }
-    QApplication::closeAllWindows();
-    QCoreApplication::quit();
+    emit requested();
 }

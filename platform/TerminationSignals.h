@@ -4,10 +4,9 @@
 
 class QSocketNotifier;
 
-// Ends the program like a user would when the system asks it to stop (SIGTERM, SIGINT, SIGHUP,
-// e.g. at the end of a session): every window is closed through its normal close handling, then
-// the event loop quits. The handler itself only writes a byte to a pipe that the event loop
-// watches.
+// Hears the system ask the program to stop (SIGTERM, SIGINT, SIGHUP, e.g. at the end of a
+// session) and says so on the event loop's thread through `requested`. The handler itself only
+// writes a byte to a socket that the event loop watches.
 class TerminationSignals : public QObject
 {
     Q_OBJECT
@@ -15,6 +14,9 @@ class TerminationSignals : public QObject
 public:
     explicit TerminationSignals(QObject *parent = nullptr);
     ~TerminationSignals() override;
+
+signals:
+    void requested();
 
 private:
     void onSignal();

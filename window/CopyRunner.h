@@ -2,6 +2,8 @@
 
 #include "engine/CopyRun.h"
 
+#include <optional>
+
 class QWidget;
 
 // How long a run goes on before its progress window shows; shorter runs show none.
@@ -10,5 +12,12 @@ constexpr int kProgressDelayMs = 500;
 // Carries out one copy run for the window. The closing message is the caller's.
 // The copies are made on a worker thread while the window keeps painting but takes no input;
 // a run that outlasts progressDelayMs shows a modal progress window with a cancel button.
-LastCopyResult runWithProgress(QWidget *parent, const CopyRequest &request, FileOperations &files,
-                               int progressDelayMs = kProgressDelayMs);
+// Gives no outcome when the program was told to end during the run: no message is due then.
+std::optional<CopyOutcome> runWithProgress(QWidget *parent, const CopyRequest &request,
+                                           FileOperations &files,
+                                           int progressDelayMs = kProgressDelayMs);
+
+// Ends the program as the system asks (a termination signal): a run in hand is stopped as by
+// "Отмена", its copy in hand abandoned, and ends without a closing message; then, or at once when
+// no run goes on, every window is closed and the event loop quits.
+void endProgram();

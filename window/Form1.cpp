@@ -402,8 +402,9 @@ void Form1::writeClicked()
 void Form1::writeCopies()
 {
     const CopyRequest request = copyRequest();
-    const LastCopyResult result = runWithProgress(this, request, m_files);
-    m_messages.showMessage(this, kApplicationTitle, closingMessage(request, result));
+    // No outcome when the program is ending: the run was stopped and wants no message.
+    if (const std::optional<CopyOutcome> outcome = runWithProgress(this, request, m_files))
+        m_messages.showMessage(this, kApplicationTitle, closingMessage(request, *outcome));
 }
 
 void Form1::showAbout()

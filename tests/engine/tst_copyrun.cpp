@@ -1,66 +1,163 @@
 #include "engine/CopyRun.h"
 #include "tests/support/CopyRequests.h"
 
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSemaphore>
 #include <QSet>
-
 #include <QTest>
-#include <cerrno>
 
+#include <cerrno>
 #include <limits>
 
+using Failing = QHash<QString, FileStatus>; // target → why its copy fails
+
 Q_DECLARE_METATYPE(CopyRequest)
+Q_DECLARE_METATYPE(FileStatus)
+Q_DECLARE_METATYPE(Failing)
+Q_DECLARE_METATYPE(CopyOutcome)
 
 namespace {
 
-// Records every host operation in order; copies to the targets in failingTargets fail.
+// Records every host operation; folders and copies named in `failing` fail, each copy reports the
+// source's size in `pieces`. Thread-safe, so that it can stand for file operations that allow
+// parallel copies.
 class RecordingHost : public CopyHost
 {
 public:
+    explicit RecordingHost(bool parallel = false) : m_parallel(parallel) { }
+
     FileStatus makeFolder(const QString &path) override
     {
-        log << "mkdir " + path;
-        return existingFolders.contains(path) ? FileStatus::fromErrno(EEXIST) : FileStatus();
+        record("mkdir " + path);
+        return existingFolders.contains(path) ? FileStatus::fromErrno(EEXIST)
+                                              : failing.value("mkdir " + path);
     }
-    FileStatus copyFile(const QString &source, const QString &target, CopyControl *) override
+    FileStatus copyFile(const QString &source, const QString &target, CopyControl *control) override
     {
-        log << "copy " + source + " > " + target;
-        return failingTargets.contains(target) ? FileStatus::fromErrno(EACCES) : FileStatus();
+        record("copy " + source + " > " + target);
+        if (!control)
+            m_withoutControl.storeRelaxed(1);
+        else
+            for (const qint64 piece : pieces)
+                control->bytesWritten(piece);
+        return failing.value(target);
     }
     qint64 beginRun(const QString &source, const QString &) override
     {
-        log << "begin " + source;
-        return 0;
+        record("begin " + source);
+        return sourceBytes;
     }
-    void endRun() override { log << "end"; }
+    void endRun() override { record("end"); }
+    bool allowsParallelCopies() const override { return m_parallel; }
     void showMessage(const QString &text) override { messages << text; }
 
-    QStringList log;
-    QStringList messages;
-    QSet<QString> failingTargets;
-    QSet<QString> existingFolders;
-};
-
-// Stops the run once a given number of copies has been attempted.
-class StoppingProgress : public CopyProgress
-{
-public:
-    explicit StoppingProgress(qint64 stopAfter) : m_stopAfter(stopAfter) { }
-    void copyAttempted(qint64 attempted, qint64 total) override
+    QStringList log() const
     {
-        reports << QString("%1/%2").arg(attempted).arg(total);
-        m_attempted = attempted;
+        const QMutexLocker locker(&m_lock);
+        return m_log;
     }
-    bool cancelRequested() const override { return m_attempted >= m_stopAfter; }
+    bool copiedWithoutControl() const { return m_withoutControl.loadRelaxed(); }
 
-    QStringList reports;
+    QStringList messages;
+    Failing failing; // a folder's key is "mkdir " and its path
+    QSet<QString> existingFolders;
+    qint64 sourceBytes = 0;
+    QList<qint64> pieces;
 
 private:
-    qint64 m_stopAfter;
-    qint64 m_attempted = 0;
+    void record(const QString &entry)
+    {
+        const QMutexLocker locker(&m_lock);
+        m_log << entry;
+    }
+
+    const bool m_parallel;
+    mutable QMutex m_lock;
+    QStringList m_log;
+    QAtomicInt m_withoutControl;
+};
+
+// Hears a run as the progress window would, and stops it once `stopAfterCopies` copies have
+// ended or `stopAtByte` bytes have been written.
+class RecordingProgress : public CopyProgress
+{
+public:
+    void runStarted(qint64 plannedCopies, qint64 sourceBytes) override
+    {
+        const QMutexLocker locker(&m_lock);
+        starts << QString("%1 × %2").arg(plannedCopies).arg(sourceBytes);
+    }
+    void copyStarted(const QString &name) override
+    {
+        const QMutexLocker locker(&m_lock);
+        inHand << name;
+    }
+    void bytesWritten(qint64 bytes) override
+    {
+        const QMutexLocker locker(&m_lock);
+        if (bytes <= 0)
+            nonPositiveReports++;
+        this->bytes += bytes;
+    }
+    void copyFinished(bool made) override
+    {
+        const QMutexLocker locker(&m_lock);
+        ++(made ? this->made : failed);
+    }
+    bool cancelRequested() const override
+    {
+        const QMutexLocker locker(&m_lock);
+        return made + failed >= stopAfterCopies || bytes >= stopAtByte;
+    }
+
+    qint64 stopAfterCopies = std::numeric_limits<qint64>::max();
+    qint64 stopAtByte = std::numeric_limits<qint64>::max();
+    QStringList starts;
+    QStringList inHand;
+    qint64 bytes = 0;
+    qint64 made = 0;
+    qint64 failed = 0;
+    int nonPositiveReports = 0;
+
+private:
+    mutable QMutex m_lock;
+};
+
+// Copies in pieces of 100 bytes and, like the real file operations, abandons the copy in hand
+// when a cancel is asked for between two pieces.
+class PiecewiseFiles : public FileOperations
+{
+public:
+    FileStatus makeFolder(const QString &) override { return FileStatus(); }
+    FileStatus copyFile(const QString &, const QString &target, CopyControl *control) override
+    {
+        for (qint64 written = 0; written < kSourceBytes; written += 100) {
+            control->bytesWritten(100);
+            if (control->cancelRequested()) {
+                log << "abandoned " + target;
+                return FileStatus::of(FileProblem::Cancelled);
+            }
+        }
+        log << "made " + target;
+        return FileStatus();
+    }
+    qint64 beginRun(const QString &, const QString &) override { return kSourceBytes; }
+
+    static constexpr qint64 kSourceBytes = 1000;
+    QStringList log;
 };
 
 const QString kSuccess = QStringLiteral("Файлы записаны в ");
 const QString kError = QStringLiteral("Ошибка. Файлы не записаны");
+const QString kFailedHeader = QStringLiteral("Не записаны:");
+
+QString unended(const QString &line)
+{
+    return QStringLiteral("Последняя строка «%1» пропущена: она не завершена нажатием Enter")
+        .arg(line);
+}
 
 using CopyRequests::list;
 using CopyRequests::numbered;
@@ -71,6 +168,20 @@ QStringList copies(const QStringList &targets)
     for (const QString &target : targets)
         log << (target.startsWith("mkdir ") ? target : "copy /src/page.htm > " + target);
     return log;
+}
+
+// The host operations between "begin" and "end".
+QStringList operationsOf(const RecordingHost &host)
+{
+    const QStringList log = host.log();
+    if (log.size() < 2 || !log.first().startsWith("begin ") || log.last() != "end")
+        return {"<no begin and end>"};
+    return log.mid(1, log.size() - 2);
+}
+
+FileStatus systemError(int error)
+{
+    return FileStatus::fromErrno(error);
 }
 
 } // namespace
@@ -86,10 +197,22 @@ private slots:
     void operations();
     void closingMessage_data();
     void closingMessage();
+    void messageTexts_data();
+    void messageTexts();
+    void groupedNumbers_data();
+    void groupedNumbers();
+    void failureReasons_data();
+    void failureReasons();
     void trailingSeparatorKeptInMessage();
     void emptyExtensionDropsTheDot();
     void numbersBeyond32Bits();
-    void progressAndCancel();
+    void noOutputFolder();
+    void stoppedBetweenCopies_data();
+    void stoppedBetweenCopies();
+    void cancelInTheMiddleOfACopy();
+    void bytesAddUp_data();
+    void bytesAddUp();
+    void parallelRunKeepsFailuresInOrder();
 };
 
 void TestCopyRun::copyNumberText_data()
@@ -145,14 +268,20 @@ void TestCopyRun::operations_data()
     QTest::newRow("list folders, shared folder")
         << list(CopyMode::ListFolders, "\r\na.txt\r\na.doc\r\n")
         << copies({"mkdir /out/a", "/out/a/a.txt", "mkdir /out/a", "/out/a/a.doc"});
+    QTest::newRow("list, the same name twice") << list(CopyMode::ListFlat, "\r\na.txt\r\na.txt\r\n")
+                                               << copies({"/out/a.txt", "/out/a.txt"});
     QTest::newRow("parent components make nothing")
         << list(CopyMode::ListFolders, "\r\n../x.txt\r\n..\r\nsub/../../y\r\nok.txt\r\n")
         << copies({"mkdir /out/ok", "/out/ok/ok.txt"});
     QTest::newRow("dots that are not a parent are names")
         << list(CopyMode::ListFlat, "\r\n...\r\n..a\r\n") << copies({"/out/...", "/out/..a"});
+    QTest::newRow("a line break without its CR is part of the name")
+        << list(CopyMode::ListFlat, "\r\na\nb\r\nc\r\r\n") << copies({"/out/a\nb", "/out/c\r"});
     QTest::newRow("empty list") << list(CopyMode::ListFlat, "") << QStringList();
 }
 
+// On one thread the operations come exactly in order. On two, every copy is made once, and a
+// copy's folder is made before it by the same thread, so it is logged before the copy.
 void TestCopyRun::operations()
 {
     QFETCH(CopyRequest, request);
@@ -160,55 +289,289 @@ void TestCopyRun::operations()
 
     RecordingHost host;
     runCopies(request, host);
-    QCOMPARE(host.log.first(), "begin " + request.sourcePath);
-    QCOMPARE(host.log.last(), QStringLiteral("end"));
-    QCOMPARE(host.log.mid(1, host.log.size() - 2), expected);
+    QCOMPARE(operationsOf(host), expected);
     QCOMPARE(host.messages.size(), 1);
+    QVERIFY(!host.copiedWithoutControl());
+
+    RecordingHost parallel(true);
+    runCopies(request, parallel);
+    QStringList operations = operationsOf(parallel);
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        if (!expected[i].startsWith("mkdir "))
+            continue;
+        const QString copy = expected.value(i + 1);
+        // The copy's own folder shows somewhere before the copy.
+        const qsizetype copyAt = operations.indexOf(copy);
+        QVERIFY2(copyAt > 0 && operations.mid(0, copyAt).contains(expected[i]), qPrintable(copy));
+    }
+    QStringList sortedExpected = expected;
+    sortedExpected.sort();
+    operations.sort();
+    QCOMPARE(operations, sortedExpected);
+    QCOMPARE(parallel.messages, host.messages);
 }
 
 void TestCopyRun::closingMessage_data()
 {
     QTest::addColumn<CopyRequest>("request");
-    QTest::addColumn<QStringList>("failing");
-    QTest::addColumn<bool>("success");
+    QTest::addColumn<Failing>("failing");
+    QTest::addColumn<QStringList>("lines");
 
     const CopyRequest three = numbered(CopyMode::NumberedFlat, "", 1, "", 3);
-    QTest::newRow("all succeed") << three << QStringList() << true;
-    QTest::newRow("last fails") << three << QStringList {"/out/3.htm"} << false;
-    QTest::newRow("earlier fail, last succeeds")
-        << three << QStringList {"/out/1.htm", "/out/2.htm"} << true;
-    QTest::newRow("no copy") << numbered(CopyMode::NumberedFlat, "", 1, "", 0) << QStringList()
-                             << false;
-    QTest::newRow("only a break") << list(CopyMode::ListFlat, "\r\n") << QStringList() << false;
-    QTest::newRow("only name unfinished")
-        << list(CopyMode::ListFlat, "\r\na.txt") << QStringList() << false;
+    const CopyRequest forty = numbered(CopyMode::NumberedFlat, "", 1, "", 40);
+    QTest::newRow("all made: the old text")
+        << three << Failing() << QStringList {kSuccess + "/out"};
+    QTest::newRow("count 0") << numbered(CopyMode::NumberedFlat, "", 1, "", 0) << Failing()
+                             << QStringList {kError};
+    QTest::newRow("negative count")
+        << numbered(CopyMode::NumberedFlat, "", 1, "", -3) << Failing() << QStringList {kError};
+    QTest::newRow("empty list") << list(CopyMode::ListFlat, "") << Failing()
+                                << QStringList {kError};
+    QTest::newRow("only a break") << list(CopyMode::ListFlat, "\r\n") << Failing()
+                                  << QStringList {kError};
     QTest::newRow("trailing empty lines do not count")
-        << list(CopyMode::ListFlat, "\r\na.txt\r\n\r\n\r\n") << QStringList() << true;
-    QTest::newRow("last is a parent name")
-        << list(CopyMode::ListFlat, "\r\na.txt\r\n../b.txt\r\n") << QStringList() << false;
+        << list(CopyMode::ListFlat, "\r\na.txt\r\n\r\n\r\n") << Failing()
+        << QStringList {kSuccess + "/out"};
+
+    // A list file from a text editor, or a typed list, whose last name was not ended.
+    QTest::newRow("last line unended, the rest made")
+        << list(CopyMode::ListFlat, "\r\nа.txt\r\nб.txt\r\nв.txt") << Failing()
+        << QStringList {kSuccess + "/out", unended("в.txt")};
+    QTest::newRow("only name unended") << list(CopyMode::ListFolders, "\r\na.txt") << Failing()
+                                       << QStringList {kError, unended("a.txt")};
+    QTest::newRow("no line break at all")
+        << list(CopyMode::ListFlat, "a.txt") << Failing() << QStringList {kError, unended("a.txt")};
+    QTest::newRow("unended line after a failure")
+        << list(CopyMode::ListFlat, "\r\na\r\nb\r\nc") << Failing {{"/out/b", systemError(EACCES)}}
+        << QStringList {"Ошибка. Записано 1 из 2 копий в /out", kFailedHeader, "«b»: нет доступа",
+                        unended("c")};
+
+    // A name that the file system refuses, in the middle of a list.
+    QTest::newRow("missing folder in the middle")
+        << list(CopyMode::ListFlat, "\r\nАня.txt\r\nБоря/Петров\r\nВера.txt\r\n")
+        << Failing {{"/out/Боря/Петров", systemError(ENOENT)}}
+        << QStringList {"Ошибка. Записано 2 из 3 копий в /out", kFailedHeader,
+                        "«Боря/Петров»: нет такой папки"};
+    const QString longName = QString(300, u'я') + ".txt";
+    QTest::newRow("name too long in the middle")
+        << list(CopyMode::ListFlat, "\r\na\r\n" + longName + "\r\nb\r\n")
+        << Failing {{"/out/" + longName, systemError(ENAMETOOLONG)}}
+        << QStringList {"Ошибка. Записано 2 из 3 копий в /out", kFailedHeader,
+                        "«" + QString(30, u'я') + "…" + QString(25, u'я') +
+                            ".txt»: слишком длинное имя"};
+    QTest::newRow("a name leading out of the folder")
+        << list(CopyMode::ListFlat, "\r\na.txt\r\n../b.txt\r\n") << Failing()
+        << QStringList {"Ошибка. Записано 1 из 2 копий в /out", kFailedHeader,
+                        "«../b.txt»: имя ведёт за пределы выходной папки"};
+
+    // Every copy fails: the old error text and the first failure; nothing claims a copy.
+    Failing readOnly;
+    for (int n = 1; n <= 3; ++n)
+        readOnly.insert(QString("/out/%1.htm").arg(n), systemError(EROFS));
+    QTest::newRow("every copy fails")
+        << three << readOnly << QStringList {kError, "«1.htm»: диск только для чтения"};
+    QTest::newRow("the last of 40 fails")
+        << forty << Failing {{"/out/40.htm", systemError(ENOSPC)}}
+        << QStringList {"Ошибка. Записано 39 из 40 копий в /out", kFailedHeader,
+                        "«40.htm»: нет места на диске"};
+    QTest::newRow("earlier ones fail, the last is made")
+        << three
+        << Failing {{"/out/1.htm", FileStatus::of(FileProblem::TargetIsSource)},
+                    {"/out/2.htm", systemError(EISDIR)}}
+        << QStringList {"Ошибка. Записано 1 из 3 копий в /out", kFailedHeader,
+                        "«1.htm»: это сам файл-оригинал", "«2.htm»: на месте копии стоит папка"};
+    Failing eight;
+    for (int n = 2; n <= 9; ++n)
+        eight.insert(QString("/out/%1.htm").arg(n), systemError(n % 2 ? EACCES : EDQUOT));
+    QTest::newRow("five failures named, the rest counted")
+        << numbered(CopyMode::NumberedFlat, "", 1, "", 12) << eight
+        << QStringList {"Ошибка. Записано 4 из 12 копий в /out", kFailedHeader,
+                        "«2.htm»: превышена квота диска",        "«3.htm»: нет доступа",
+                        "«4.htm»: превышена квота диска",        "«5.htm»: нет доступа",
+                        "«6.htm»: превышена квота диска",        "и ещё 3 копии"};
+    QTest::newRow("folder mode: the folder's reason")
+        << numbered(CopyMode::NumberedFolders, "a", 1, "", 2)
+        << Failing {{"mkdir /out/a2", systemError(EROFS)}, {"/out/a2/a2.htm", systemError(ENOENT)}}
+        << QStringList {"Ошибка. Записано 1 из 2 копий в /out", kFailedHeader,
+                        "«a2/a2.htm»: диск только для чтения"};
 }
 
 void TestCopyRun::closingMessage()
 {
     QFETCH(CopyRequest, request);
-    QFETCH(QStringList, failing);
-    QFETCH(bool, success);
+    QFETCH(Failing, failing);
+    QFETCH(QStringList, lines);
 
     RecordingHost host;
-    host.failingTargets = QSet<QString>(failing.begin(), failing.end());
-    runCopies(request, host);
-    QCOMPARE(host.messages, QStringList {success ? kSuccess + "/out" : kError});
+    host.failing = failing;
+    RecordingProgress progress;
+    const CopyOutcome outcome = performCopies(request, host, &progress);
+    host.showMessage(::closingMessage(request, outcome));
+    QCOMPARE(host.messages.size(), 1);
+    QCOMPARE(host.messages.first().split(u'\n'), lines);
+
+    // The progress counted the same copies as the message.
+    QCOMPARE(progress.made, outcome.made);
+    QCOMPARE(progress.failed, outcome.failed);
+    QCOMPARE(outcome.made + outcome.failed, outcome.planned);
+    QVERIFY(!outcome.stopped);
+    QCOMPARE(outcome.failures.size(), qMin<qint64>(outcome.failed, kKeptFailures));
+
+    // runCopies shows the same single message.
+    RecordingHost whole;
+    whole.failing = failing;
+    runCopies(request, whole);
+    QCOMPARE(whole.messages, host.messages);
+}
+
+// Texts that need large or odd numbers, straight from an outcome.
+void TestCopyRun::messageTexts_data()
+{
+    QTest::addColumn<CopyOutcome>("outcome");
+    QTest::addColumn<QStringList>("lines");
+
+    const auto outcome = [](qint64 planned, qint64 made, qint64 failed, int named = 0) {
+        CopyOutcome result;
+        result.planned = planned;
+        result.made = made;
+        result.failed = failed;
+        result.stopped = made + failed < planned;
+        for (int i = 0; i < named; ++i)
+            result.failures << CopyFailure {i, QString("f%1").arg(i), systemError(ENOSPC)};
+        return result;
+    };
+
+    QTest::newRow("all of 99 999") << outcome(99999, 99999, 0) << QStringList {kSuccess + "/out"};
+    QTest::newRow("30 000 of 99 999")
+        << outcome(99999, 30000, 69999, 5)
+        << QStringList {"Ошибка. Записано 30_000 из 99_999 копий в /out",
+                        kFailedHeader,
+                        "«f0»: нет места на диске",
+                        "«f1»: нет места на диске",
+                        "«f2»: нет места на диске",
+                        "«f3»: нет места на диске",
+                        "«f4»: нет места на диске",
+                        "и ещё 69_994 копии"};
+    QTest::newRow("of 21: genitive singular")
+        << outcome(21, 20, 1, 1)
+        << QStringList {"Ошибка. Записано 20 из 21 копии в /out", kFailedHeader,
+                        "«f0»: нет места на диске"};
+    QTest::newRow("one more") << outcome(10, 4, 6, 5)
+                              << QStringList {"Ошибка. Записано 4 из 10 копий в /out",
+                                              kFailedHeader,
+                                              "«f0»: нет места на диске",
+                                              "«f1»: нет места на диске",
+                                              "«f2»: нет места на диске",
+                                              "«f3»: нет места на диске",
+                                              "«f4»: нет места на диске",
+                                              "и ещё 1 копия"};
+    QTest::newRow("stopped after 12 of 40")
+        << outcome(40, 12, 0) << QStringList {"Запись остановлена. Записано 12 из 40 копий в /out"};
+    QTest::newRow("stopped before any copy")
+        << outcome(40, 0, 0) << QStringList {"Запись остановлена. Записано 0 из 40 копий"};
+    QTest::newRow("stopped with a failure")
+        << outcome(40, 12, 1, 1)
+        << QStringList {"Запись остановлена. Записано 12 из 40 копий в /out", kFailedHeader,
+                        "«f0»: нет места на диске"};
+    QTest::newRow("stopped after 30 000, 11 failed")
+        << outcome(99999, 30000, 16, 5)
+        << QStringList {"Запись остановлена. Записано 30_000 из 99_999 копий в /out",
+                        kFailedHeader,
+                        "«f0»: нет места на диске",
+                        "«f1»: нет места на диске",
+                        "«f2»: нет места на диске",
+                        "«f3»: нет места на диске",
+                        "«f4»: нет места на диске",
+                        "и ещё 11 копий"};
+}
+
+void TestCopyRun::messageTexts()
+{
+    QFETCH(CopyOutcome, outcome);
+    QFETCH(QStringList, lines);
+    const CopyRequest request = numbered(CopyMode::NumberedFlat, "", 1, "", 1);
+    // The rows write the no-break space between digit groups as "_".
+    lines.replaceInStrings(QStringLiteral("_"), QString(QChar(0x00A0)));
+    QCOMPARE(::closingMessage(request, outcome).split(u'\n'), lines);
+}
+
+void TestCopyRun::groupedNumbers_data()
+{
+    QTest::addColumn<qint64>("n");
+    QTest::addColumn<QString>("text");
+    const QChar space(0x00A0);
+    QTest::newRow("0") << qint64(0) << "0";
+    QTest::newRow("four digits stay whole") << qint64(9999) << "9999";
+    QTest::newRow("five digits") << qint64(30000) << QString("30") + space + "000";
+    QTest::newRow("six digits") << qint64(123456) << QString("123") + space + "456";
+    QTest::newRow("seven digits") << qint64(1234567)
+                                  << QString("1") + space + "234" + space + "567";
+    QTest::newRow("negative") << qint64(-99999) << QString("-99") + space + "999";
+}
+
+void TestCopyRun::groupedNumbers()
+{
+    QFETCH(qint64, n);
+    QFETCH(QString, text);
+    QCOMPARE(groupedNumber(n), text);
+}
+
+void TestCopyRun::failureReasons_data()
+{
+    QTest::addColumn<FileStatus>("status");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("no space") << systemError(ENOSPC) << "нет места на диске";
+    QTest::newRow("no access") << systemError(EACCES) << "нет доступа";
+    QTest::newRow("not permitted") << systemError(EPERM) << "нет доступа";
+    QTest::newRow("no such folder") << systemError(ENOENT) << "нет такой папки";
+    QTest::newRow("folder in the way") << systemError(EISDIR) << "на месте копии стоит папка";
+    QTest::newRow("file in the way") << systemError(ENOTDIR) << "на месте папки стоит файл";
+    QTest::newRow("name too long") << systemError(ENAMETOOLONG) << "слишком длинное имя";
+    QTest::newRow("read-only disk") << systemError(EROFS) << "диск только для чтения";
+    QTest::newRow("quota") << systemError(EDQUOT) << "превышена квота диска";
+    QTest::newRow("input/output") << systemError(EIO) << "ошибка ввода-вывода";
+    QTest::newRow("too large") << systemError(EFBIG) << "файл больше, чем разрешено";
+    QTest::newRow("rare: the system's text") << systemError(EMLINK) << qt_error_string(EMLINK);
+    QTest::newRow("no error number") << systemError(0) << "неизвестная ошибка";
+    QTest::newRow("outside") << FileStatus::of(FileProblem::OutsideOutputFolder)
+                             << "имя ведёт за пределы выходной папки";
+    QTest::newRow("the source itself")
+        << FileStatus::of(FileProblem::TargetIsSource) << "это сам файл-оригинал";
+    QTest::newRow("source missing")
+        << FileStatus::of(FileProblem::SourceMissing) << "нет файла-оригинала";
+    QTest::newRow("source not a file")
+        << FileStatus::of(FileProblem::SourceNotAFile) << "файл-оригинал — не обычный файл";
+    QTest::newRow("source changed")
+        << FileStatus::of(FileProblem::SourceChanged) << "файл-оригинал изменился во время записи";
+    QTest::newRow("target not a file")
+        << FileStatus::of(FileProblem::TargetNotAFile) << "на месте копии стоит не обычный файл";
+    QTest::newRow("cancelled") << FileStatus::of(FileProblem::Cancelled) << "запись прервана";
+}
+
+void TestCopyRun::failureReasons()
+{
+    QFETCH(FileStatus, status);
+    QFETCH(QString, reason);
+    QVERIFY(!reason.isEmpty());
+    QCOMPARE(failureReason(status), reason);
 }
 
 void TestCopyRun::trailingSeparatorKeptInMessage()
 {
-    CopyRequest request = numbered(CopyMode::NumberedFolders, "a", 1, "", 1);
+    CopyRequest request = numbered(CopyMode::NumberedFolders, "a", 1, "", 2);
     request.outputFolder = "/out/";
     RecordingHost host;
     host.existingFolders.insert("/out//a1"); // an existing folder is no reason to stop
     runCopies(request, host);
-    QCOMPARE(host.log.mid(1, 2), copies({"mkdir /out//a1", "/out//a1/a1.htm"}));
+    QCOMPARE(operationsOf(host).mid(0, 2), copies({"mkdir /out//a1", "/out//a1/a1.htm"}));
     QCOMPARE(host.messages, QStringList {kSuccess + "/out/"});
+
+    RecordingHost failing;
+    failing.failing.insert("/out//a2/a2.htm", systemError(EACCES));
+    runCopies(request, failing);
+    QCOMPARE(failing.messages.value(0).split(u'\n').first(),
+             QStringLiteral("Ошибка. Записано 1 из 2 копий в /out/"));
 }
 
 void TestCopyRun::emptyExtensionDropsTheDot()
@@ -217,7 +580,7 @@ void TestCopyRun::emptyExtensionDropsTheDot()
     request.sourcePath = "/src/page";
     RecordingHost host;
     runCopies(request, host);
-    QCOMPARE(host.log.mid(1, 2),
+    QCOMPARE(operationsOf(host),
              (QStringList {"mkdir /out/ds2ty", "copy /src/page > /out/ds2ty/ds2ty"}));
 }
 
@@ -227,28 +590,166 @@ void TestCopyRun::numbersBeyond32Bits()
     const CopyRequest request = numbered(CopyMode::NumberedFlat, "", highest, "", 2);
     RecordingHost host;
     runCopies(request, host);
-    QCOMPARE(host.log.mid(1, 2), copies({"/out/2147483647.htm", "/out/2147483648.htm"}));
+    QCOMPARE(operationsOf(host), copies({"/out/2147483647.htm", "/out/2147483648.htm"}));
 }
 
-void TestCopyRun::progressAndCancel()
+// Joined to an empty output folder, names would land at the root of the file system.
+void TestCopyRun::noOutputFolder()
 {
+    CopyRequest request = list(CopyMode::ListFolders, "\r\na.txt\r\nb");
+    request.outputFolder.clear();
     RecordingHost host;
-    StoppingProgress progress(2);
-    const CopyRequest request = list(CopyMode::ListFlat, "\r\na\r\n\r\nb\r\nc\r\n");
-    QCOMPARE(plannedCopyCount(request), 3);
-    QCOMPARE(performCopies(request, host, &progress), LastCopyResult::Succeeded);
-    QCOMPARE(progress.reports, (QStringList {"1/3", "2/3"}));
-    QCOMPARE(host.log,
-             (QStringList {"begin /src/page.htm", "copy /src/page.htm > /out/a",
-                           "copy /src/page.htm > /out/b", "end"}));
+    runCopies(request, host);
+    QCOMPARE(host.log(), QStringList());
+    QCOMPARE(host.messages.value(0).split(u'\n'),
+             (QStringList {kError, "Не выбрана выходная папка", unended("b")}));
+}
 
-    // Cancelled before the first copy: the run made nothing and has no outcome.
-    StoppingProgress stopped(0);
-    RecordingHost untouched;
-    QCOMPARE(performCopies(numbered(CopyMode::NumberedFlat, "", 1, "", 5), untouched, &stopped),
-             LastCopyResult::None);
-    QCOMPARE(untouched.log, (QStringList {"begin /src/page.htm", "end"}));
-    QCOMPARE(plannedCopyCount(numbered(CopyMode::NumberedFlat, "", 1, "", -1)), 0);
+void TestCopyRun::stoppedBetweenCopies_data()
+{
+    QTest::addColumn<qint64>("stopAfter");
+    QTest::addColumn<Failing>("failing");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("Отмена after 12 of 40")
+        << qint64(12) << Failing()
+        << QStringList {"Запись остановлена. Записано 12 из 40 копий в /out"};
+    QTest::newRow("before the first copy")
+        << qint64(0) << Failing() << QStringList {"Запись остановлена. Записано 0 из 40 копий"};
+    QTest::newRow("after a failure")
+        << qint64(12) << Failing {{"/out/3.htm", systemError(EACCES)}}
+        << QStringList {"Запись остановлена. Записано 11 из 40 копий в /out", kFailedHeader,
+                        "«3.htm»: нет доступа"};
+    QTest::newRow("during the last copy: every copy made")
+        << qint64(40) << Failing() << QStringList {kSuccess + "/out"};
+}
+
+void TestCopyRun::stoppedBetweenCopies()
+{
+    QFETCH(qint64, stopAfter);
+    QFETCH(Failing, failing);
+    QFETCH(QStringList, lines);
+
+    const CopyRequest request = numbered(CopyMode::NumberedFlat, "", 1, "", 40);
+    RecordingHost host;
+    host.failing = failing;
+    RecordingProgress progress;
+    progress.stopAfterCopies = stopAfter;
+    const CopyOutcome outcome = performCopies(request, host, &progress);
+    QCOMPARE(::closingMessage(request, outcome).split(u'\n'), lines);
+    QCOMPARE(qint64(operationsOf(host).size()), stopAfter);
+    QCOMPARE(progress.made + progress.failed, stopAfter);
+    QCOMPARE(outcome.stopped, stopAfter < 40);
+}
+
+// The copy in hand is abandoned at the byte where the cancel comes; no further copy begins.
+void TestCopyRun::cancelInTheMiddleOfACopy()
+{
+    const CopyRequest request = numbered(CopyMode::NumberedFlat, "", 1, "", 5);
+    PiecewiseFiles files;
+    RecordingProgress progress;
+    progress.stopAtByte = 2550;
+    const CopyOutcome outcome = performCopies(request, files, &progress);
+
+    QCOMPARE(files.log,
+             (QStringList {"made /out/1.htm", "made /out/2.htm", "abandoned /out/3.htm"}));
+    QCOMPARE(outcome.made, 2);
+    QCOMPARE(outcome.failed, 0);
+    QVERIFY(outcome.stopped);
+    QCOMPARE(progress.bytes, 2600);
+    QCOMPARE(progress.inHand, (QStringList {"1.htm", "2.htm", "3.htm"}));
+    QCOMPARE(::closingMessage(request, outcome),
+             QStringLiteral("Запись остановлена. Записано 2 из 5 копий в /out"));
+}
+
+void TestCopyRun::bytesAddUp_data()
+{
+    QTest::addColumn<qint64>("sourceBytes");
+    QTest::addColumn<QList<qint64>>("pieces"); // what the file operations report per copy
+    QTest::addColumn<bool>("parallel");
+
+    QTest::newRow("in pieces") << qint64(1000) << QList<qint64> {300, 300, 400} << false;
+    QTest::newRow("a clone reports nothing") << qint64(1000) << QList<qint64>() << false;
+    QTest::newRow("a grown source reports too much")
+        << qint64(1000) << QList<qint64> {800, 800} << false;
+    QTest::newRow("odd pieces") << qint64(1000) << QList<qint64> {0, -5, 999} << false;
+    QTest::newRow("empty source") << qint64(0) << QList<qint64> {} << false;
+    QTest::newRow("two threads") << qint64(1000) << QList<qint64> {300, 300, 400} << true;
+    QTest::newRow("two threads, too much") << qint64(1000) << QList<qint64> {800, 800} << true;
+}
+
+// Made and failed copies alike account for the source's size: the bar ends full.
+void TestCopyRun::bytesAddUp()
+{
+    QFETCH(qint64, sourceBytes);
+    QFETCH(QList<qint64>, pieces);
+    QFETCH(bool, parallel);
+
+    const CopyRequest request = numbered(CopyMode::NumberedFlat, "", 1, "", 7);
+    RecordingHost host(parallel);
+    host.sourceBytes = sourceBytes;
+    host.pieces = pieces;
+    host.failing.insert("/out/2.htm", systemError(EIO));
+    host.failing.insert("/out/5.htm", systemError(ENOSPC));
+    RecordingProgress progress;
+    const CopyOutcome outcome = performCopies(request, host, &progress);
+
+    QCOMPARE(progress.starts, QStringList {QString("7 × %1").arg(sourceBytes)});
+    QCOMPARE(progress.bytes, 7 * sourceBytes);
+    QCOMPARE(progress.nonPositiveReports, 0);
+    QCOMPARE(progress.made, 5);
+    QCOMPARE(progress.failed, 2);
+    QCOMPARE(outcome.made, 5);
+    QCOMPARE(outcome.failed, 2);
+    QCOMPARE(
+        outcome.failures,
+        (QList<CopyFailure> {{1, "2.htm", systemError(EIO)}, {4, "5.htm", systemError(ENOSPC)}}));
+}
+
+// The second failure of the run is heard first: copy 2 waits until copy 6 has begun, which the
+// other thread takes only after it has finished copies 3, 4 and 5. The list still follows the run's
+// order, and the counts are exact.
+void TestCopyRun::parallelRunKeepsFailuresInOrder()
+{
+    class WaitingHost : public RecordingHost
+    {
+    public:
+        WaitingHost() : RecordingHost(true) { }
+        FileStatus copyFile(const QString &source, const QString &target,
+                            CopyControl *control) override
+        {
+            if (target == "/out/6.htm")
+                m_sixBegun.release();
+            if (target == "/out/2.htm")
+                waitedForSix = m_sixBegun.tryAcquire(1, 30000); // one thread alone never gets there
+            return RecordingHost::copyFile(source, target, control);
+        }
+        bool waitedForSix = false;
+
+    private:
+        QSemaphore m_sixBegun;
+    };
+
+    const CopyRequest request = numbered(CopyMode::NumberedFlat, "", 1, "", 200);
+    WaitingHost host;
+    for (int n = 2; n <= 200; n += 2)
+        host.failing.insert(QString("/out/%1.htm").arg(n), systemError(n == 2 ? EACCES : EIO));
+    RecordingProgress progress;
+    const CopyOutcome outcome = performCopies(request, host, &progress);
+
+    QVERIFY(host.waitedForSix);
+    QCOMPARE(outcome.made, 100);
+    QCOMPARE(outcome.failed, 100);
+    QVERIFY(!outcome.stopped);
+    QCOMPARE(outcome.failures,
+             (QList<CopyFailure> {{1, "2.htm", systemError(EACCES)},
+                                  {3, "4.htm", systemError(EIO)},
+                                  {5, "6.htm", systemError(EIO)},
+                                  {7, "8.htm", systemError(EIO)},
+                                  {9, "10.htm", systemError(EIO)}}));
+    QCOMPARE(progress.made, 100);
+    QCOMPARE(progress.failed, 100);
+    QCOMPARE(operationsOf(host).size(), 200);
 }
 
 QTEST_APPLESS_MAIN(TestCopyRun)

@@ -4,8 +4,12 @@
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <limits>
+#include <memory>
 
 #include <sys/mount.h>
 #include <unistd.h>
@@ -36,16 +40,38 @@ private:
     PosixFileOperations m_files;
 };
 
+const QString kSuccess = QStringLiteral("Файлы записаны в ");
 const QString kError = QStringLiteral("Ошибка. Файлы не записаны");
+const QString kFailedHeader = QStringLiteral("Не записаны:");
+
+// Stops the run once the given number of copies has ended.
+class StoppingProgress : public CopyProgress
+{
+public:
+    explicit StoppingProgress(qint64 stopAfter) : m_stopAfter(stopAfter) { }
+    void copyFinished(bool made) override
+    {
+        ++m_ended;
+        m_made += made ? 1 : 0;
+    }
+    bool cancelRequested() const override { return m_ended >= m_stopAfter; }
+    qint64 made() const { return m_made; }
+
+private:
+    const qint64 m_stopAfter;
+    qint64 m_ended = 0;
+    qint64 m_made = 0;
+};
 
 // A small tmpfs over a folder for the life of the object; not mounted unless run as root.
 class SmallDisk
 {
 public:
-    SmallDisk(const QString &folder, const char *options) : m_path(QFile::encodeName(folder))
+    SmallDisk(const QString &folder, const char *options, unsigned long flags = 0)
+        : m_path(QFile::encodeName(folder))
     {
         m_mounted = ::geteuid() == 0 &&
-            ::mount("klovix-test", m_path.constData(), "tmpfs", 0, options) == 0;
+            ::mount("klovix-test", m_path.constData(), "tmpfs", flags, options) == 0;
     }
     ~SmallDisk()
     {
@@ -72,6 +98,8 @@ private slots:
     void runs_data();
     void runs();
     void diskFull();
+    void readOnlyOutput();
+    void stopped();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -100,26 +128,30 @@ void TestPosixCopyRun::runs_data()
     QTest::addColumn<QString>("names");
     QTest::addColumn<QStringList>("before"); // made in "out" first; a file holds "old"
     QTest::addColumn<QStringList>("after"); // every entry under the temporary folder
-    QTest::addColumn<bool>("succeeded");
+    QTest::addColumn<QStringList>("message"); // its lines; "{out}" stands for the output folder
 
     const QStringList none;
+    const QStringList success = {kSuccess + "{out}"};
     QTest::newRow("numbered flat")
         << CopyMode::NumberedFlat << "ds"
         << "ty" << 9 << 3 << "" << none
-        << QStringList({"out/", "out/ds10ty.htm", "out/ds11ty.htm", "out/ds9ty.htm"}) << true;
+        << QStringList({"out/", "out/ds10ty.htm", "out/ds11ty.htm", "out/ds9ty.htm"}) << success;
     QTest::newRow("numbered folders")
         << CopyMode::NumberedFolders << "a"
         << "b" << 5 << 2 << "" << none
         << QStringList({"out/", "out/a5b/", "out/a5b/a5b.htm", "out/a6b/", "out/a6b/a6b.htm"})
-        << true;
+        << success;
     QTest::newRow("numbered folders keeping the name")
         << CopyMode::NumberedFoldersKeepName << "x"
         << "" << 7 << 2 << "" << none
         << QStringList({"out/", "out/x1/", "out/x1/page.htm", "out/x2/", "out/x2/page.htm"})
-        << true;
-    QTest::newRow("list flat") << CopyMode::ListFlat << ""
-                               << "" << 0 << 0 << "\r\none.txt\r\n\r\ntwo\r\nlast" << none
-                               << QStringList({"out/", "out/one.txt", "out/two"}) << true;
+        << success;
+    QTest::newRow("list flat, last line unended")
+        << CopyMode::ListFlat << ""
+        << "" << 0 << 0 << "\r\none.txt\r\n\r\ntwo\r\nlast" << none
+        << QStringList({"out/", "out/one.txt", "out/two"})
+        << QStringList({kSuccess + "{out}",
+                        "Последняя строка «last» пропущена: она не завершена нажатием Enter"});
     QTest::newRow("list folders") << CopyMode::ListFolders << ""
                                   << "" << 0 << 0
                                   << "\r\nsong.mp3\r\na.b.c\r\nreadme\r\n.hidden\r\n"
@@ -127,28 +159,46 @@ void TestPosixCopyRun::runs_data()
                                   << QStringList({"out/", "out/.hidden", "out/a/", "out/a/a.b.c",
                                                   "out/readme/", "out/readme/readme", "out/song/",
                                                   "out/song/song.mp3"})
-                                  << true;
+                                  << success;
     QTest::newRow("existing folder and file are reused and replaced")
         << CopyMode::NumberedFolders << "a"
         << "" << 1 << 2 << "" << QStringList({"a1/", "a1/a1.htm", "a1/keep.txt"})
         << QStringList(
                {"out/", "out/a1/", "out/a1/a1.htm", "out/a1/keep.txt", "out/a2/", "out/a2/a2.htm"})
-        << true;
+        << success;
     QTest::newRow("list name into an existing subfolder")
         << CopyMode::ListFlat << ""
         << "" << 0 << 0 << "\r\nsub/x.txt\r\n"
-        << QStringList({"sub/"}) << QStringList({"out/", "out/sub/", "out/sub/x.txt"}) << true;
+        << QStringList({"sub/"}) << QStringList({"out/", "out/sub/", "out/sub/x.txt"}) << success;
     QTest::newRow("list name into a missing subfolder")
         << CopyMode::ListFlat << ""
         << "" << 0 << 0 << "\r\nfine.txt\r\nnosub/x.txt\r\n"
-        << none << QStringList({"out/", "out/fine.txt"}) << false;
-    QTest::newRow("list name leading out of the folder") << CopyMode::ListFlat << ""
-                                                         << "" << 0 << 0 << "\r\n../escape.txt\r\n"
-                                                         << none << QStringList({"out/"}) << false;
+        << none << QStringList({"out/", "out/fine.txt"})
+        << QStringList({"Ошибка. Записано 1 из 2 копий в {out}", kFailedHeader,
+                        "«nosub/x.txt»: нет такой папки"});
+    QTest::newRow("list name leading out of the folder")
+        << CopyMode::ListFlat << ""
+        << "" << 0 << 0 << "\r\n../escape.txt\r\n"
+        << none << QStringList({"out/"})
+        << QStringList({kError, "«../escape.txt»: имя ведёт за пределы выходной папки"});
     QTest::newRow("list folder leading out of the folder")
         << CopyMode::ListFolders << ""
         << "" << 0 << 0 << "\r\nx/../../escape\r\n..\r\n"
-        << none << QStringList({"out/"}) << false;
+        << none << QStringList({"out/"})
+        << QStringList({kError, "«x//x/../../escape»: имя ведёт за пределы выходной папки"});
+    QTest::newRow("name too long in the middle")
+        << CopyMode::ListFlat << ""
+        << "" << 0 << 0 << "\r\na.txt\r\n" + QString(300, u'n') + "\r\nb.txt\r\n"
+        << none << QStringList({"out/", "out/a.txt", "out/b.txt"})
+        << QStringList(
+               {"Ошибка. Записано 2 из 3 копий в {out}", kFailedHeader,
+                "«" + QString(30, u'n') + "…" + QString(29, u'n') + "»: слишком длинное имя"});
+    QTest::newRow("a file where the copy's folder should go")
+        << CopyMode::NumberedFolders << "a"
+        << "" << 1 << 2 << "" << QStringList({"a1"})
+        << QStringList({"out/", "out/a1", "out/a2/", "out/a2/a2.htm"})
+        << QStringList({"Ошибка. Записано 1 из 2 копий в {out}", kFailedHeader,
+                        "«a1/a1.htm»: на месте папки стоит файл"});
 }
 
 void TestPosixCopyRun::runs()
@@ -161,7 +211,7 @@ void TestPosixCopyRun::runs()
     QFETCH(QString, names);
     QFETCH(QStringList, before);
     QFETCH(QStringList, after);
-    QFETCH(bool, succeeded);
+    QFETCH(QStringList, message);
 
     const QString out = m_dir->filePath(QStringLiteral("out"));
     for (const QString &entry : before) {
@@ -177,8 +227,8 @@ void TestPosixCopyRun::runs()
     RecordingHost host;
     runCopies(request, host);
 
-    QCOMPARE(host.messages,
-             QStringList(succeeded ? QStringLiteral("Файлы записаны в ") + out : kError));
+    QCOMPARE(host.messages.size(), 1);
+    QCOMPARE(host.messages.first().split(u'\n'), message.replaceInStrings("{out}", out));
     QStringList expected = after;
     expected << "src/"
              << "src/page.htm";
@@ -217,11 +267,64 @@ void TestPosixCopyRun::diskFull()
     RecordingHost host;
     runCopies(request, host);
 
-    QCOMPARE(host.messages, QStringList(kError));
+    QCOMPARE(host.messages.value(0).split(u'\n'),
+             QStringList({"Ошибка. Записано 3 из 5 копий в " + out, kFailedHeader,
+                          "«f4.bin»: нет места на диске", "«f5.bin»: нет места на диске"}));
     QCOMPARE(tree(out), QStringList({"f1.bin", "f2.bin", "f3.bin", "f5.bin"}));
     for (const char *name : {"/f1.bin", "/f2.bin", "/f3.bin"})
         QCOMPARE(read(out + name), bytes);
     QCOMPARE(read(out + "/f5.bin"), old);
+}
+
+// Every copy fails: the old error text and why, and the progress counts no copy as written.
+void TestPosixCopyRun::readOnlyOutput()
+{
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    std::unique_ptr<SmallDisk> disk;
+    QString reason = QStringLiteral("нет доступа");
+    if (::geteuid() == 0) {
+        // Root may write into any folder; only a read-only disk stops it.
+        disk = std::make_unique<SmallDisk>(out, "size=64k", MS_RDONLY);
+        if (!disk->mounted())
+            QSKIP("tmpfs could not be mounted here");
+        reason = QStringLiteral("диск только для чтения");
+    } else {
+        QVERIFY(QFile::setPermissions(out, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    const auto writable = qScopeGuard([&out] {
+        QFile::setPermissions(out, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+
+    for (const CopyMode mode : {CopyMode::NumberedFlat, CopyMode::NumberedFolders}) {
+        const CopyRequest request = CopyRequests::numbered(
+            mode, "f", 1, QString(), 3, QStringLiteral("htm"), m_dir->filePath("src"), out);
+        RecordingHost host;
+        StoppingProgress progress(std::numeric_limits<qint64>::max());
+        const CopyOutcome outcome = performCopies(request, host, &progress);
+        host.showMessage(closingMessage(request, outcome));
+        const QString first = mode == CopyMode::NumberedFlat ? "f1.htm" : "f1/f1.htm";
+        QCOMPARE(host.messages, QStringList({kError + "\n«" + first + "»: " + reason}));
+        QCOMPARE(outcome.made, 0);
+        QCOMPARE(outcome.failed, 3);
+        QCOMPARE(progress.made(), 0);
+        QCOMPARE(tree(out), QStringList());
+    }
+}
+
+// A run stopped between copies: what was written stays whole, nothing else is made.
+void TestPosixCopyRun::stopped()
+{
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    const CopyRequest request =
+        CopyRequests::numbered(CopyMode::NumberedFolders, "c", 1, QString(), 5,
+                               QStringLiteral("htm"), m_dir->filePath("src"), out);
+    RecordingHost host;
+    StoppingProgress progress(2);
+    const CopyOutcome outcome = performCopies(request, host, &progress);
+    QCOMPARE(closingMessage(request, outcome),
+             "Запись остановлена. Записано 2 из 5 копий в " + out);
+    QCOMPARE(tree(out), QStringList({"c1/", "c1/c1.htm", "c2/", "c2/c2.htm"}));
+    QCOMPARE(read(out + "/c2/c2.htm"), m_bytes);
 }
 
 QTEST_GUILESS_MAIN(TestPosixCopyRun)

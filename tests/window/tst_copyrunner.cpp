@@ -1,6 +1,8 @@
 #include "tests/support/CopyRequests.h"
 #include "window/CopyRunner.h"
+#include "window/ProgressWindow.h"
 
+#include <QAccessible>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,12 +17,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-Q_DECLARE_METATYPE(LastCopyResult)
-
 namespace {
 
-// Copies succeed or fail as scripted. When gated, every copy waits until the test opens the gate
-// for it, so a run lasts exactly as long as the test wants.
+// Copies succeed or fail as scripted, each reporting 40 of the source's 100 bytes at once and the
+// rest at its end. When gated, every copy waits after its first bytes until the test opens the
+// gate for it, so a run lasts exactly as long as the test wants; a copy whose run is cancelled
+// meanwhile is abandoned, as the real file operations do.
 class GatedFiles : public FileOperations
 {
 public:
@@ -28,17 +30,22 @@ public:
     { }
 
     FileStatus makeFolder(const QString &) override { return FileStatus(); }
-    FileStatus copyFile(const QString &, const QString &, CopyControl *) override
+    FileStatus copyFile(const QString &, const QString &, CopyControl *control) override
     {
         const int index = m_entered.fetchAndAddOrdered(1);
         if (QThread::currentThread() == m_testThread)
             m_onTestThread.storeRelease(1);
+        control->bytesWritten(40);
         if (m_gated)
             m_gate.acquire();
         m_finished.fetchAndAddOrdered(1);
+        if (control->cancelRequested())
+            return FileStatus::of(FileProblem::Cancelled);
+        control->bytesWritten(60);
         const bool succeeds = index < m_outcomes.size() ? m_outcomes.at(index) : true;
         return succeeds ? FileStatus() : FileStatus::fromErrno(EIO);
     }
+    qint64 beginRun(const QString &, const QString &) override { return 100; }
 
     void open(int copies = 1) { m_gate.release(copies); }
     int entered() const { return m_entered.loadAcquire(); }
@@ -109,11 +116,12 @@ QDialog *progressWindow(QWidget &parent)
     return nullptr;
 }
 
-QString labelText(QWidget &parent)
+// The text of the progress window's label "count", "copyInHand" or "note".
+QString labelText(QWidget &parent, const char *name = "count")
 {
     QDialog *dialog = progressWindow(parent);
-    QLabel *label = dialog ? dialog->findChild<QLabel *>() : nullptr;
-    return label ? label->text() : QString();
+    QLabel *label = dialog ? dialog->findChild<QLabel *>(QLatin1String(name)) : nullptr;
+    return label ? label->text() : QStringLiteral("<no label>");
 }
 
 int barValue(QWidget &parent)
@@ -166,33 +174,42 @@ private slots:
     void shortRunShowsNothingAndTakesNoInput();
     void longRunShowsProgress_data();
     void longRunShowsProgress();
+    void endOfProgram_data();
+    void endOfProgram();
+    void progressTexts_data();
+    void progressTexts();
+    void timeLeft_data();
+    void timeLeft();
 };
 
 void TestCopyRunner::normalRun_data()
 {
     QTest::addColumn<qint32>("count");
     QTest::addColumn<QList<bool>>("outcomes");
-    QTest::addColumn<LastCopyResult>("result");
+    QTest::addColumn<qint64>("made");
 
-    QTest::newRow("all copies made")
-        << 3 << QList<bool> {true, true, true} << LastCopyResult::Succeeded;
-    QTest::newRow("last copy fails")
-        << 3 << QList<bool> {true, true, false} << LastCopyResult::Failed;
-    QTest::newRow("only the last copy made")
-        << 3 << QList<bool> {false, false, true} << LastCopyResult::Succeeded;
-    QTest::newRow("no copy to make") << 0 << QList<bool>() << LastCopyResult::None;
+    QTest::newRow("all copies made") << 3 << QList<bool> {true, true, true} << qint64(3);
+    QTest::newRow("last copy fails") << 3 << QList<bool> {true, true, false} << qint64(2);
+    QTest::newRow("only the last copy made") << 3 << QList<bool> {false, false, true} << qint64(1);
+    QTest::newRow("no copy to make") << 0 << QList<bool>() << qint64(0);
 }
 
 void TestCopyRunner::normalRun()
 {
     QFETCH(qint32, count);
     QFETCH(QList<bool>, outcomes);
-    QFETCH(LastCopyResult, result);
+    QFETCH(qint64, made);
 
     Window window;
     window.show();
     GatedFiles files(outcomes, false);
-    QCOMPARE(runWithProgress(&window, numberedRequest(count), files), result);
+    const std::optional<CopyOutcome> outcome =
+        runWithProgress(&window, numberedRequest(count), files);
+    QVERIFY(outcome);
+    QCOMPARE(outcome->planned, qint64(count));
+    QCOMPARE(outcome->made, made);
+    QCOMPARE(outcome->failed, count - made);
+    QVERIFY(!outcome->stopped);
     QCOMPARE(files.finished(), count);
     QVERIFY(!files.ranOnTestThread());
     QVERIFY(window.findChildren<QDialog *>().isEmpty());
@@ -228,10 +245,11 @@ void TestCopyRunner::shortRunShowsNothingAndTakesNoInput()
         QCOMPARE(dialogs.shown, 0);
     });
     // A delay no test run reaches: the progress window must not show while the run is short.
-    const LastCopyResult result = runWithProgress(&window, numberedRequest(2), files, 3'600'000);
+    const std::optional<CopyOutcome> outcome =
+        runWithProgress(&window, numberedRequest(2), files, 3'600'000);
 
     QVERIFY(reachedEnd);
-    QCOMPARE(result, LastCopyResult::Succeeded);
+    QVERIFY(outcome && outcome->allMade());
     QCOMPARE(files.finished(), 2);
     QVERIFY(!files.ranOnTestThread());
     QCOMPARE(dialogs.shown, 0);
@@ -245,21 +263,21 @@ void TestCopyRunner::longRunShowsProgress_data()
 {
     QTest::addColumn<QString>("stop"); // how the user stops the run, or "" to let it end
     QTest::addColumn<int>("attempted");
-    QTest::addColumn<LastCopyResult>("result");
+    QTest::addColumn<qint64>("made");
 
-    // The second copy fails and the others succeed: a run stopped during the second copy ends
-    // with the failure of that copy, a run left alone with the success of the fifth.
-    QTest::newRow("not stopped") << QString() << 5 << LastCopyResult::Succeeded;
-    QTest::newRow("Отмена") << "button" << 2 << LastCopyResult::Failed;
-    QTest::newRow("Escape") << "escape" << 2 << LastCopyResult::Failed;
-    QTest::newRow("close box") << "close" << 2 << LastCopyResult::Failed;
+    // The second copy fails and the others succeed. A run stopped during the third copy ends
+    // with that copy abandoned: one made, one failed.
+    QTest::newRow("not stopped") << QString() << 5 << qint64(4);
+    QTest::newRow("Отмена") << "button" << 3 << qint64(1);
+    QTest::newRow("Escape") << "escape" << 3 << qint64(1);
+    QTest::newRow("close box") << "close" << 3 << qint64(1);
 }
 
 void TestCopyRunner::longRunShowsProgress()
 {
     QFETCH(QString, stop);
     QFETCH(int, attempted);
-    QFETCH(LastCopyResult, result);
+    QFETCH(qint64, made);
 
     Window window;
     window.show();
@@ -274,19 +292,34 @@ void TestCopyRunner::longRunShowsProgress()
         shownDialog = progressWindow(window);
         QCOMPARE(shownDialog->windowTitle(), QStringLiteral("Кловикс"));
         QCOMPARE(shownDialog->windowModality(), Qt::WindowModal);
-        QTRY_COMPARE(labelText(window), QStringLiteral("Записано 0 из 5"));
         auto *bar = shownDialog->findChild<QProgressBar *>();
         QVERIFY(bar);
-        QCOMPARE(bar->maximum(), 5);
-        QCOMPARE(bar->value(), 0);
+        QCOMPARE(bar->maximum(), 1000);
+        // A screen reader names the bar.
+        QAccessibleInterface *barAccess = QAccessible::queryAccessibleInterface(bar);
+        QVERIFY(barAccess);
+        QCOMPARE(barAccess->text(QAccessible::Name), QStringLiteral("Ход записи копий"));
         auto *cancel = shownDialog->findChild<QPushButton *>();
         QVERIFY(cancel);
         QCOMPARE(cancel->text(), QStringLiteral("Отмена"));
 
+        // The bar moves with the bytes, also in the middle of a copy: 40 of 5 × 100.
+        QTRY_COMPARE(labelText(window), QStringLiteral("Записано 0 из 5"));
+        QTRY_COMPARE(labelText(window, "copyInHand"), QStringLiteral("a.txt"));
+        QTRY_COMPARE(barValue(window), 80);
+
         files.open(1);
         QTRY_COMPARE(files.entered(), 2);
         QTRY_COMPARE(labelText(window), QStringLiteral("Записано 1 из 5"));
-        QTRY_COMPARE(barValue(window), 1);
+        QTRY_COMPARE(labelText(window, "copyInHand"), QStringLiteral("b.txt"));
+        QTRY_COMPARE(barValue(window), 280);
+
+        // A failed copy is counted apart, and not as written.
+        files.open(1);
+        QTRY_COMPARE(files.entered(), 3);
+        QTRY_COMPARE(labelText(window), QStringLiteral("Записано 1 из 5, не удалось 1"));
+        QTRY_COMPARE(labelText(window, "copyInHand"), QStringLiteral("c.txt"));
+        QTRY_COMPARE(barValue(window), 480);
 
         // The main window still takes nothing while the progress window is up.
         QTest::mouseClick(window.button, Qt::LeftButton);
@@ -299,25 +332,149 @@ void TestCopyRunner::longRunShowsProgress()
         else if (stop == QLatin1String("close"))
             shownDialog->close();
         if (!stop.isEmpty()) {
-            // The copy in hand is finished first; the window stays until then.
+            // The window stays and says so until the copy in hand has ended.
             QVERIFY(shownDialog->isVisible());
             QVERIFY(!cancel->isEnabled());
+            QCOMPARE(labelText(window, "note"), QStringLiteral("Запись останавливается…"));
             files.open(1);
         } else {
             files.open(1);
-            QTRY_COMPARE(labelText(window), QStringLiteral("Записано 2 из 5"));
-            files.open(3);
+            QTRY_COMPARE(labelText(window), QStringLiteral("Записано 2 из 5, не удалось 1"));
+            files.open(2);
         }
     });
-    const LastCopyResult got = runWithProgress(&window, listRequest(), files, 0);
+    const std::optional<CopyOutcome> outcome = runWithProgress(&window, listRequest(), files, 0);
 
     QVERIFY(reachedEnd);
-    QCOMPARE(got, result);
+    QVERIFY(outcome);
+    QCOMPARE(outcome->planned, qint64(5));
+    QCOMPARE(outcome->made, made);
+    QCOMPARE(outcome->failed, qint64(1));
+    QCOMPARE(outcome->stopped, !stop.isEmpty());
     QCOMPARE(files.entered(), attempted);
     QCOMPARE(files.finished(), attempted);
     // The progress window is gone before the closing message can show.
     QVERIFY(!shownDialog);
     QVERIFY(window.findChildren<QDialog *>().isEmpty());
+}
+
+void TestCopyRunner::endOfProgram_data()
+{
+    QTest::addColumn<int>("delay"); // before the progress window, or -1 for no run at all
+    QTest::newRow("progress window up") << 0;
+    QTest::newRow("before the progress window") << 3'600'000;
+    QTest::newRow("no run") << -1;
+}
+
+// What a termination signal drives: a run in hand is stopped as by "Отмена", its copy in hand
+// abandoned; it gives no outcome, so no closing message shows; then the windows close and the
+// event loop quits with status 0.
+void TestCopyRunner::endOfProgram()
+{
+    QFETCH(int, delay);
+
+    Window window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (delay >= 0) {
+        GatedFiles files({true, true, true}, true);
+        bool reachedEnd = false;
+        duringRun(window, files, reachedEnd, [&] {
+            QTRY_COMPARE(files.entered(), 1);
+            if (delay == 0)
+                QTRY_VERIFY(progressWindow(window));
+            endProgram();
+            files.open(1);
+        });
+        const std::optional<CopyOutcome> outcome =
+            runWithProgress(&window, numberedRequest(3), files, delay);
+        QVERIFY(reachedEnd);
+        QVERIFY(!outcome);
+        QCOMPARE(files.entered(), 1);
+        QVERIFY(window.findChildren<QDialog *>().isEmpty());
+        QVERIFY(window.isVisible()); // closed only once the caller is back in the event loop
+    } else {
+        QTimer::singleShot(0, &endProgram);
+    }
+    // Returns only when the event loop is told to quit; a stuck loop fails the test by its timeout.
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(!window.isVisible());
+}
+
+void TestCopyRunner::progressTexts_data()
+{
+    QTest::addColumn<qint64>("planned");
+    QTest::addColumn<qint64>("sourceBytes");
+    QTest::addColumn<qint64>("made");
+    QTest::addColumn<qint64>("failed");
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<double>("done");
+
+    QTest::newRow("start") << qint64(5) << qint64(100) << qint64(0) << qint64(0) << qint64(0)
+                           << "Записано 0 из 5" << 0.0;
+    QTest::newRow("in the middle of a copy") << qint64(4) << qint64(1000) << qint64(1) << qint64(0)
+                                             << qint64(1500) << "Записано 1 из 4" << 0.375;
+    QTest::newRow("failures counted apart")
+        << qint64(99999) << qint64(10) << qint64(30000) << qint64(12) << qint64(300120)
+        << "Записано 30_000 из 99_999, не удалось 12" << 300120.0 / 999990;
+    QTest::newRow("empty source: by copies") << qint64(8) << qint64(0) << qint64(3) << qint64(1)
+                                             << qint64(0) << "Записано 3 из 8, не удалось 1" << 0.5;
+    QTest::newRow("nothing planned") << qint64(0) << qint64(10) << qint64(0) << qint64(0)
+                                     << qint64(0) << "Записано 0 из 0" << 0.0;
+    QTest::newRow("huge source, no overflow")
+        << qint64(99999) << (qint64(1) << 40) << qint64(99998) << qint64(0)
+        << qint64(99999) * (qint64(1) << 40) << "Записано 99_998 из 99_999" << 1.0;
+}
+
+void TestCopyRunner::progressTexts()
+{
+    QFETCH(qint64, planned);
+    QFETCH(qint64, sourceBytes);
+    QFETCH(qint64, made);
+    QFETCH(qint64, failed);
+    QFETCH(qint64, bytes);
+    QFETCH(QString, count);
+    QFETCH(double, done);
+
+    RunProgress progress(0);
+    progress.runStarted(planned, sourceBytes);
+    for (qint64 i = 0; i < made + failed; ++i)
+        progress.copyFinished(i < made);
+    progress.bytesWritten(bytes);
+    progress.copyStarted(QStringLiteral("a.txt"));
+    const RunProgress::State state = progress.state();
+    QCOMPARE(state.copyInHand, QStringLiteral("a.txt"));
+    QVERIFY(!state.cancelRequested);
+    // The rows write the no-break space between digit groups as "_".
+    QCOMPARE(countText(state), QString(count).replace(u'_', QChar(0x00A0)));
+    QCOMPARE(doneFraction(state), done);
+}
+
+void TestCopyRunner::timeLeft_data()
+{
+    QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<double>("done");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("too early to tell") << qint64(2999) << 0.5 << "";
+    QTest::newRow("nothing done yet") << qint64(10000) << 0.0 << "";
+    QTest::newRow("all done") << qint64(10000) << 1.0 << "";
+    QTest::newRow("seconds, in fives") << qint64(4000) << 0.25 << "Осталось около 15 с";
+    QTest::newRow("a moment") << qint64(30000) << 0.999 << "Осталось около 5 с";
+    QTest::newRow("minutes") << qint64(60000) << 0.25 << "Осталось около 3 мин";
+    QTest::newRow("minutes, rounded up") << qint64(61000) << 0.5 << "Осталось около 2 мин";
+    QTest::newRow("hours") << qint64(3600000) << 0.5 << "Осталось около 1 ч";
+    QTest::newRow("hours and minutes") << qint64(3600000) << 0.4 << "Осталось около 1 ч 30 мин";
+    QTest::newRow("no guess for ages") << qint64(3000) << 1e-9 << "";
+}
+
+void TestCopyRunner::timeLeft()
+{
+    QFETCH(qint64, elapsedMs);
+    QFETCH(double, done);
+    QFETCH(QString, text);
+    QCOMPARE(timeLeftText(elapsedMs, done), text);
 }
 
 QTEST_MAIN(TestCopyRunner)

@@ -118,7 +118,11 @@ void TestForm1Write::runsByMode()
     for (const QString &copy : expected)
         QCOMPARE(readAll(output + u'/' + copy), QByteArray("la la"));
     QCOMPARE(m_h->messages.shown.size(), 1);
-    QCOMPARE(m_h->messages.shown[0].text, kSuccess + output);
+    // The unended last line of the list is named as skipped.
+    const QString skipped = list
+        ? QStringLiteral("\nПоследняя строка «c» пропущена: она не завершена нажатием Enter")
+        : QString();
+    QCOMPARE(m_h->messages.shown[0].text, kSuccess + output + skipped);
     QCOMPARE(readAll(sourceFolder() + QStringLiteral("/song.txt")), QByteArray("la la"));
 }
 

@@ -4,6 +4,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <csignal>
+
 // The built program as a user starts it: it comes up, stays up and ends cleanly when the system
 // asks it to, saying nothing on the way.
 class TestProgram : public QObject
@@ -11,12 +13,22 @@ class TestProgram : public QObject
     Q_OBJECT
 
 private slots:
+    void startsAndEndsCleanly_data();
     void startsAndEndsCleanly();
     void windowOnARealDisplay();
 };
 
+void TestProgram::startsAndEndsCleanly_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
 void TestProgram::startsAndEndsCleanly()
 {
+    QFETCH(int, signal);
     QProcess program;
     program.setProgram(QStringLiteral(KLOVIX_EXECUTABLE));
     program.start();
@@ -26,7 +38,8 @@ void TestProgram::startsAndEndsCleanly()
     QVERIFY2(!program.waitForFinished(2000), program.readAllStandardError().constData());
     QCOMPARE(program.state(), QProcess::Running);
 
-    program.terminate(); // SIGTERM: the windows are closed as by the user
+    // The windows are closed as by the user.
+    QCOMPARE(::kill(pid_t(program.processId()), signal), 0);
     QVERIFY(program.waitForFinished(20000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);

@@ -1,0 +1,168 @@
+#include "engine/ClosingMessage.h"
+
+#include <QStringList>
+
+#include <cerrno>
+
+namespace {
+
+// Russian nouns after a number: one form for 1, 21, 31 …, and one for the rest, in the genitive
+// ("из 21 копии", "из 40 копий").
+QString copiesGenitive(qint64 n)
+{
+    return n % 10 == 1 && n % 100 != 11 ? QStringLiteral("копии") : QStringLiteral("копий");
+}
+
+// … and in the nominative ("1 копия", "3 копии", "12 копий").
+QString copiesNominative(qint64 n)
+{
+    const qint64 last = n % 10;
+    const qint64 lastTwo = n % 100;
+    if (last == 1 && lastTwo != 11)
+        return QStringLiteral("копия");
+    if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
+        return QStringLiteral("копии");
+    return QStringLiteral("копий");
+}
+
+// A name from a list may be as long as a path; the box shows its two ends.
+QString shownName(const QString &name)
+{
+    constexpr qsizetype kLongest = 60;
+    if (name.size() <= kLongest)
+        return name;
+    qsizetype head = kLongest / 2;
+    qsizetype tail = name.size() - (kLongest - head - 1);
+    // Never split a character that takes two UTF-16 units.
+    if (name.at(head - 1).isHighSurrogate())
+        --head;
+    if (name.at(tail).isLowSurrogate())
+        ++tail;
+    return name.left(head) + u'…' + name.mid(tail);
+}
+
+QString quoted(const QString &name)
+{
+    return u'«' + shownName(name) + u'»';
+}
+
+// "N из M копий", and where to, when anything was written.
+QString writtenOf(const CopyRequest &request, const CopyOutcome &outcome)
+{
+    QString text = QStringLiteral("Записано %1 из %2 %3")
+                       .arg(groupedNumber(outcome.made), groupedNumber(outcome.planned),
+                            copiesGenitive(outcome.planned));
+    if (outcome.made > 0)
+        text += QStringLiteral(" в ") + request.outputFolder;
+    return text;
+}
+
+QString failureLine(const CopyFailure &failure)
+{
+    return quoted(failure.name) + QStringLiteral(": ") + failureReason(failure.status);
+}
+
+void addFailures(QStringList &lines, const CopyOutcome &outcome)
+{
+    if (outcome.failed == 0)
+        return;
+    lines << QStringLiteral("Не записаны:");
+    for (const CopyFailure &failure : outcome.failures)
+        lines << failureLine(failure);
+    const qint64 more = outcome.failed - outcome.failures.size();
+    if (more > 0)
+        lines << QStringLiteral("и ещё %1 %2").arg(groupedNumber(more), copiesNominative(more));
+}
+
+QString systemReason(int error)
+{
+    switch (error) {
+    case ENOSPC:
+        return QStringLiteral("нет места на диске");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("нет доступа");
+    case ENOENT:
+        return QStringLiteral("нет такой папки");
+    case EISDIR:
+        return QStringLiteral("на месте копии стоит папка");
+    case ENOTDIR:
+        return QStringLiteral("на месте папки стоит файл");
+    case ENAMETOOLONG:
+        return QStringLiteral("слишком длинное имя");
+    case EROFS:
+        return QStringLiteral("диск только для чтения");
+    case EDQUOT:
+        return QStringLiteral("превышена квота диска");
+    case EIO:
+        return QStringLiteral("ошибка ввода-вывода");
+    case EFBIG:
+        return QStringLiteral("файл больше, чем разрешено");
+    case 0:
+        return QStringLiteral("неизвестная ошибка");
+    default:
+        return qt_error_string(error);
+    }
+}
+
+} // namespace
+
+QString groupedNumber(qint64 n)
+{
+    QString digits = QString::number(n);
+    const qsizetype firstDigit = n < 0 ? 1 : 0;
+    if (digits.size() - firstDigit < 5)
+        return digits;
+    for (qsizetype at = digits.size() - 3; at > firstDigit; at -= 3)
+        digits.insert(at, QChar(0x00A0));
+    return digits;
+}
+
+QString failureReason(const FileStatus &status)
+{
+    switch (status.problem) {
+    case FileProblem::None:
+        return QString();
+    case FileProblem::SystemError:
+        return systemReason(status.systemError);
+    case FileProblem::OutsideOutputFolder:
+        return QStringLiteral("имя ведёт за пределы выходной папки");
+    case FileProblem::TargetIsSource:
+        return QStringLiteral("это сам файл-оригинал");
+    case FileProblem::SourceMissing:
+        return QStringLiteral("нет файла-оригинала");
+    case FileProblem::SourceNotAFile:
+        return QStringLiteral("файл-оригинал — не обычный файл");
+    case FileProblem::SourceChanged:
+        return QStringLiteral("файл-оригинал изменился во время записи");
+    case FileProblem::TargetNotAFile:
+        return QStringLiteral("на месте копии стоит не обычный файл");
+    case FileProblem::Cancelled:
+        return QStringLiteral("запись прервана");
+    }
+    return QStringLiteral("неизвестная ошибка");
+}
+
+QString closingMessage(const CopyRequest &request, const CopyOutcome &outcome)
+{
+    QStringList lines;
+    if (outcome.noOutputFolder) {
+        lines << kNoneWrittenText << QStringLiteral("Не выбрана выходная папка");
+    } else if (outcome.allMade()) {
+        lines << kAllWrittenText + request.outputFolder;
+    } else if (outcome.stopped) {
+        lines << QStringLiteral("Запись остановлена. ") + writtenOf(request, outcome);
+        addFailures(lines, outcome);
+    } else if (outcome.made == 0) {
+        lines << kNoneWrittenText;
+        if (!outcome.failures.isEmpty())
+            lines << failureLine(outcome.failures.first());
+    } else {
+        lines << QStringLiteral("Ошибка. ") + writtenOf(request, outcome);
+        addFailures(lines, outcome);
+    }
+    if (!outcome.unendedLine.isEmpty())
+        lines << QStringLiteral("Последняя строка %1 пропущена: она не завершена нажатием Enter")
+                     .arg(quoted(outcome.unendedLine));
+    return lines.join(u'\n');
+}

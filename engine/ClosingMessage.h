@@ -1,0 +1,25 @@
+#pragma once
+
+#include "engine/CopyOutcome.h"
+#include "engine/CopyRequest.h"
+#include "engine/FileOperations.h"
+
+#include <QString>
+#include <QtGlobal>
+
+// The two texts that the program has always shown: every copy made, or none.
+inline const QString kAllWrittenText = QStringLiteral("Файлы записаны в ");
+inline const QString kNoneWrittenText = QStringLiteral("Ошибка. Файлы не записаны");
+
+// A number as Russian text sets it: groups of three digits parted by a no-break space from five
+// digits up ("1000", "30 000").
+QString groupedNumber(qint64 n);
+
+// Why a folder or a copy could not be made, in a few plain words; the system's own text for the
+// rarer errors.
+QString failureReason(const FileStatus &status);
+
+// The one message that ends a run. Every copy made: the old success text with the output folder
+// as stored. Otherwise what was written, where, and the first failures with their reasons; a
+// stopped run says so, and a list's unended last line is named as skipped.
+QString closingMessage(const CopyRequest &request, const CopyOutcome &outcome);

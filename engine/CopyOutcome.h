@@ -1,0 +1,58 @@
+#pragma once
+
+#include "engine/FileOperations.h"
+
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QtGlobal>
+
+#include <atomic>
+
+// A copy that could not be made.
+struct CopyFailure
+{
+    qint64 index = 0; // the copy's place in the run, from 0
+    QString name; // relative to the output folder
+    FileStatus status;
+
+    friend bool operator==(const CopyFailure &, const CopyFailure &) = default;
+};
+
+// How many failures a run keeps by name; the rest are only counted, so that a run of many
+// failing copies holds no more than this.
+inline constexpr qsizetype kKeptFailures = 5;
+
+// What one run did, for its closing message.
+struct CopyOutcome
+{
+    qint64 planned = 0; // the copies the request asks for
+    qint64 made = 0;
+    qint64 failed = 0;
+    bool stopped = false; // ended by a cancel before every planned copy was made or had failed
+    bool noOutputFolder = false; // nothing was tried: there is no output folder to copy into
+    QList<CopyFailure> failures; // the earliest failures in the run's order, kKeptFailures at most
+    QString unendedLine; // a list's last line that no line break ends: typed, but no name
+
+    bool allMade() const { return planned > 0 && made == planned; }
+};
+
+// The counts and the earliest failures of a run whose copies may end on several threads at once.
+// Failures are kept by their place in the run, not by when they were heard of, so two threads
+// give the same list as one.
+class CopyTally
+{
+public:
+    void recordMade() { m_made.fetch_add(1, std::memory_order_relaxed); }
+    void recordFailure(qint64 index, const QString &name, const FileStatus &status);
+
+    qint64 made() const { return m_made.load(std::memory_order_relaxed); }
+    qint64 failed() const;
+    QList<CopyFailure> failures() const;
+
+private:
+    std::atomic<qint64> m_made {0};
+    mutable QMutex m_lock;
+    qint64 m_failed = 0;
+    QList<CopyFailure> m_failures;
+};
