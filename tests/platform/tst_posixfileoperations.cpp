@@ -39,6 +39,7 @@ const struct timespec kSourceTime = {1000000000, 123456789};
 
 Q_DECLARE_METATYPE(ScriptedSyscalls::Call)
 Q_DECLARE_METATYPE(FileProblem)
+Q_DECLARE_METATYPE(FileStatus)
 
 class TestPosixFileOperations : public QObject
 {
@@ -72,6 +73,8 @@ private slots:
     void temporaryNameTaken();
     void replacesByRenameWhereNamesCannotBeSwapped_data();
     void replacesByRenameWhereNamesCannotBeSwapped();
+    void reportsWhy_data();
+    void reportsWhy();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -647,6 +650,69 @@ void TestPosixFileOperations::replacesByRenameWhereNamesCannotBeSwapped()
     QCOMPARE(read(path("a")), renameWorks ? bytes : QByteArray("old a"));
     QCOMPARE(read(path("b")), renameWorks ? bytes : QByteArray("old b"));
     QCOMPARE(tree(m_dir->path()), QStringList({"a", "b", "source.bin"}));
+}
+
+void TestPosixFileOperations::reportsWhy_data()
+{
+    QTest::addColumn<QString>("operation"); // "copy" or "folder"
+    QTest::addColumn<QString>("relative"); // below the output folder
+    QTest::addColumn<int>("unnamedError"); // what creating the new file meets
+    QTest::addColumn<FileStatus>("expected");
+
+    const QString longName(256, u'n');
+    const QString copy = QStringLiteral("copy");
+    const QString folder = QStringLiteral("folder");
+    QTest::newRow("no such folder")
+        << copy << "missing/x.txt" << 0 << FileStatus::fromErrno(ENOENT);
+    QTest::newRow("a file where a folder should be")
+        << copy << "file.txt/x.txt" << 0 << FileStatus::fromErrno(ENOTDIR);
+    QTest::newRow("a folder where the file should go")
+        << copy << "sub" << 0 << FileStatus::fromErrno(EISDIR);
+    QTest::newRow("a name that ends in a separator")
+        << copy << "new/" << 0 << FileStatus::fromErrno(EISDIR);
+    QTest::newRow("name too long") << copy << longName << 0 << FileStatus::fromErrno(ENAMETOOLONG);
+    QTest::newRow("folder name too long")
+        << copy << longName + "/x.txt" << 0 << FileStatus::fromErrno(ENAMETOOLONG);
+    QTest::newRow("read-only disk") << copy << "x.txt" << EROFS << FileStatus::fromErrno(EROFS);
+    QTest::newRow("disk full") << copy << "x.txt" << ENOSPC << FileStatus::fromErrno(ENOSPC);
+    QTest::newRow("quota exceeded") << copy << "x.txt" << EDQUOT << FileStatus::fromErrno(EDQUOT);
+    QTest::newRow("no access") << copy << "x.txt" << EACCES << FileStatus::fromErrno(EACCES);
+    QTest::newRow("the output folder itself") << copy << "" << 0 << FileStatus::fromErrno(EISDIR);
+    QTest::newRow("folder exists") << folder << "sub" << 0 << FileStatus::fromErrno(EEXIST);
+    QTest::newRow("folder is the output folder")
+        << folder << "" << 0 << FileStatus::fromErrno(EEXIST);
+    QTest::newRow("folder without its parent")
+        << folder << "missing/new" << 0 << FileStatus::fromErrno(ENOENT);
+    QTest::newRow("folder name too long")
+        << folder << longName << 0 << FileStatus::fromErrno(ENAMETOOLONG);
+}
+
+void TestPosixFileOperations::reportsWhy()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, relative);
+    QFETCH(int, unnamedError);
+    QFETCH(FileStatus, expected);
+    const QString source = makeSource(pattern(5000));
+    const QString out = path(QStringLiteral("out"));
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("out/sub")));
+    QVERIFY(write(out + "/file.txt", "a file"));
+    const QStringList before = tree(m_dir->path());
+    ScriptedSyscalls sys;
+    sys.unnamedError = unnamedError;
+
+    // Inside a run, beneath the output folder; outside one, as the path stands.
+    PosixFileOperations files(&sys);
+    const QString target = out + '/' + relative;
+    for (const bool inRun : {true, false}) {
+        if (inRun)
+            files.beginRun(source, out);
+        const FileStatus status =
+            operation == "copy" ? files.copyFile(source, target) : files.makeFolder(target);
+        files.endRun();
+        QCOMPARE(status, expected);
+    }
+    QCOMPARE(tree(m_dir->path()), before);
 }
 
 QTEST_GUILESS_MAIN(TestPosixFileOperations)
