@@ -91,8 +91,6 @@ FileStatus DataCopier::copy(const SourceView &source, int targetFd)
         if (moved == 0 && way != before)
             continue; // refused before any byte moved: the new way may need the holes found
         const auto took = Clock::now() - started;
-        if (way != DataWay::Clone)
-            pace(targetFd, offset, offset + length);
         offset += length;
         report(offset - reported);
         reported = offset;
@@ -211,11 +209,4 @@ FileStatus DataCopier::writeAll(int targetFd, const char *data, size_t length, o
             return FileStatus::fromErrno(errno);
     }
     return FileStatus::success();
-}
-
-void DataCopier::pace(int targetFd, off_t pieceStart, off_t pieceEnd)
-{
-    (void)targetFd;
-    (void)pieceStart;
-    (void)pieceEnd;
 }

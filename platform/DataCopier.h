@@ -37,7 +37,6 @@ private:
                    FileStatus &status);
     FileStatus readWrite(const SourceView &source, int targetFd, off_t offset, off_t length);
     FileStatus writeAll(int targetFd, const char *data, size_t length, off_t offset);
-    void pace(int targetFd, off_t pieceStart, off_t pieceEnd);
     bool cancelled() const { return m_control && m_control->cancelRequested(); }
     void report(off_t bytes);
 
@@ -45,6 +44,4 @@ private:
     std::atomic<DataWay> &m_firstWay;
     CopyControl *m_control;
     std::unique_ptr<char[]> m_buffer; // for the read/write way only
-    off_t m_written = 0; // the data already handed to the kernel and not yet pushed out
-    off_t m_flushedTo = 0;
 };

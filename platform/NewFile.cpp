@@ -85,7 +85,7 @@ NewFile::~NewFile()
     if (!m_temporary.isEmpty())
         removeOwn(m_temporary);
     if (m_fd >= 0)
-        m_sys.closeFd(m_fd); // an unnamed file ends here
+        m_abandoned.close(m_fd); // an unnamed file ends there
 }
 
 FileStatus NewFile::create(mode_t mode)
@@ -298,15 +298,23 @@ FileStatus NewFile::swapIn(const struct stat &source, bool &again)
     const char *name = m_name.constData();
     if (m_ways.exchange.load(std::memory_order_relaxed)) {
         if (m_sys.renameAt(m_folderFd, temporary, m_folderFd, name, RENAME_EXCHANGE) == 0) {
+            // Held open, the old file's data is freed only when it is closed, which the
+            // abandoned files' thread does: freeing a file's blocks costs more than copying a
+            // small one.
+            const int oldFd =
+                m_sys.openAt(m_folderFd, temporary, O_PATH | O_NOFOLLOW | O_CLOEXEC, 0);
             struct stat old;
-            const bool looked = m_sys.statAt(m_folderFd, temporary, &old, AT_SYMLINK_NOFOLLOW) == 0;
+            const bool looked = oldFd >= 0 && m_sys.statFd(oldFd, &old) == 0;
             // The source, put under the name since we looked: it goes back, untouched.
             if (!looked || sameFile(old, source) || m_sys.unlinkAt(m_folderFd, temporary) != 0) {
                 const int error = errno;
                 m_sys.renameAt(m_folderFd, temporary, m_folderFd, name, RENAME_EXCHANGE);
+                if (oldFd >= 0)
+                    m_sys.closeFd(oldFd);
                 return looked && sameFile(old, source) ? FileStatus::of(FileProblem::TargetIsSource)
                                                        : FileStatus::fromErrno(error);
             }
+            m_abandoned.close(oldFd);
             m_temporary.clear();
             m_placed = true;
             return FileStatus::success();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FileOperations.h"
+#include "platform/AbandonedFiles.h"
 #include "platform/DataCopier.h"
 #include "platform/PosixSyscalls.h"
 
@@ -38,8 +39,10 @@ QByteArray temporaryName();
 class NewFile
 {
 public:
-    NewFile(PosixSyscalls &sys, LearnedWays &ways, int folderFd, const QByteArray &name)
-        : m_sys(sys), m_ways(ways), m_folderFd(folderFd), m_name(name)
+    // A file that is not put in place goes to `abandoned` to be closed.
+    NewFile(PosixSyscalls &sys, LearnedWays &ways, AbandonedFiles &abandoned, int folderFd,
+            const QByteArray &name)
+        : m_sys(sys), m_ways(ways), m_abandoned(abandoned), m_folderFd(folderFd), m_name(name)
     { }
     ~NewFile();
     NewFile(const NewFile &) = delete;
@@ -67,6 +70,7 @@ private:
 
     PosixSyscalls &m_sys;
     LearnedWays &m_ways;
+    AbandonedFiles &m_abandoned;
     int m_folderFd;
     QByteArray m_name;
     int m_fd = -1;

@@ -56,6 +56,7 @@ QByteArray withoutTrailingSeparators(QByteArray path)
 PosixFileOperations::PosixFileOperations(PosixSyscalls *syscalls)
     : m_ownSys(syscalls ? nullptr : std::make_unique<PosixSyscalls>()),
       m_sys(syscalls ? syscalls : m_ownSys.get()),
+      m_abandoned(*m_sys),
       m_runSource(*m_sys)
 {
     ignoreFileSizeSignal();
@@ -88,6 +89,7 @@ qint64 PosixFileOperations::beginRun(const QString &source, const QString &outpu
 
 void PosixFileOperations::endRun()
 {
+    m_abandoned.waitUntilClosed();
     m_runSource.close();
     m_root.reset();
     m_rootStatus = FileStatus::success();
@@ -153,9 +155,12 @@ FileStatus PosixFileOperations::copyFile(const QString &source, const QString &t
         return copyInto(*state, m_runSource, place, control);
     }
     SourceFile own(*m_sys);
-    if (const FileStatus status = own.open(QFile::encodeName(source), &state); !status)
-        return status;
-    return copyInto(*state, own, place, control);
+    FileStatus status = own.open(QFile::encodeName(source), &state);
+    if (status)
+        status = copyInto(*state, own, place, control);
+    if (!m_inRun) // no endRun() will come to wait for what this copy let go
+        m_abandoned.waitUntilClosed();
+    return status;
 }
 
 FileStatus PosixFileOperations::copyInto(const SourceState &source, const SourceFile &watched,
@@ -171,7 +176,7 @@ FileStatus PosixFileOperations::copyInto(const SourceState &source, const Source
             return status;
     }
 
-    NewFile file(*m_sys, m_ways, folder, place.name);
+    NewFile file(*m_sys, m_ways, m_abandoned, folder, place.name);
     if (const FileStatus status = file.create(source.st().st_mode & 0777); !status)
         return status;
     if (const FileStatus status =

@@ -54,6 +54,7 @@ private:
     std::unique_ptr<PosixSyscalls> m_ownSys;
     PosixSyscalls *m_sys;
     LearnedWays m_ways;
+    AbandonedFiles m_abandoned;
 
     // The run's state: set by beginRun() and only read by the copies until endRun().
     bool m_inRun = false;

@@ -129,13 +129,6 @@ int PosixSyscalls::setTimes(int fd, const struct timespec times[2])
     return ::futimens(fd, times);
 }
 
-int PosixSyscalls::startWriteback(int fd, off_t offset, off_t length, bool wait)
-{
-    const unsigned int flags =
-        SYNC_FILE_RANGE_WRITE | (wait ? unsigned(SYNC_FILE_RANGE_WAIT_BEFORE) : 0u);
-    return ::sync_file_range(fd, offset, length, flags);
-}
-
 struct timespec PosixSyscalls::wallClock()
 {
     struct timespec now

@@ -35,7 +35,5 @@ public:
     virtual int truncateFd(int fd, off_t length);
     virtual int changeMode(int fd, mode_t mode);
     virtual int setTimes(int fd, const struct timespec times[2]);
-    // sync_file_range(SYNC_FILE_RANGE_WRITE), waiting first for what is in flight when `wait`.
-    virtual int startWriteback(int fd, off_t offset, off_t length, bool wait);
     virtual struct timespec wallClock(); // CLOCK_REALTIME, as file times are stamped
 };

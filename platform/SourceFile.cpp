@@ -6,8 +6,10 @@
 
 namespace {
 
-// Only a file this small is held in memory and written from there.
-constexpr off_t kHeldLimit = off_t(1) << 20;
+// Only a file this small is held in memory and written from there: below it one write() from
+// memory is quicker than copy_file_range; above it a write takes its time from how much of the
+// page cache happens to come in large pieces, and was up to twice as slow from run to run.
+constexpr off_t kHeldLimit = off_t(256) << 10;
 
 // File times are stamped from a clock that moves in ticks of up to 10 ms: a file changed in the
 // same tick as we read it could keep its times. Only a file whose last change is older than this

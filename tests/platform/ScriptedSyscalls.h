@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -223,7 +224,7 @@ private:
         return n;
     }
 
-    int m_targetFd = -1;
+    std::atomic<int> m_targetFd {-1}; // abandoned files are closed on another thread
     qint64 m_written = 0;
     int m_calls = 0;
 };

@@ -91,6 +91,13 @@ qint64 allocatedBytes(const QString &path)
     return qint64(statOf(path).st_blocks) * 512;
 }
 
+int openDescriptorCount()
+{
+    return QDir(QStringLiteral("/proc/self/fd"))
+        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+        .size();
+}
+
 // The names that are not the copy's own: temporary files left in the folder.
 QStringList temporaries(const QString &folder)
 {
@@ -175,11 +182,13 @@ void TestPosixCopySafety::cancelInTheMiddle()
         sys.sendFileError = EINVAL;
     if (way == "temporary names")
         sys.unnamedError = EOPNOTSUPP;
+    const int descriptors = openDescriptorCount();
     PosixFileOperations files(&sys);
     RecordingControl control(2 * kMiB);
     files.beginRun(source, m_out);
     QCOMPARE(files.copyFile(source, target, &control), FileStatus::of(FileProblem::Cancelled));
     files.endRun();
+    QCOMPARE(openDescriptorCount(), descriptors); // the abandoned file is closed by now
 
     // It stopped at the first piece boundary after the request: no byte was written after it.
     QVERIFY(control.writtenWhenCancelled >= 2 * kMiB);

@@ -484,7 +484,8 @@ void TestPosixFileOperations::slowerWaysGiveTheSameBytes()
     QFETCH(bool, shortAndInterrupted);
     QFETCH(bool, held);
     QFETCH(int, unnamedError);
-    const QByteArray bytes = pattern(600 * 1024 + 3);
+    // Only a small source is held in memory; a larger one takes several calls of any way.
+    const QByteArray bytes = pattern(held ? 100 * 1024 + 3 : 600 * 1024 + 3);
     const QString source = makeSource(bytes);
     ScriptedSyscalls sys;
     sys.sourceSettled = held;
@@ -561,7 +562,8 @@ void TestPosixFileOperations::failureLeavesNothingBehind()
     QFETCH(bool, targetExists);
     QFETCH(bool, held);
     QFETCH(bool, unnamed);
-    const QString source = makeSource(pattern(1024 * 1024), 0666);
+    const qint64 size = held ? 200 * 1024 : 1024 * 1024; // only a small source is held
+    const QString source = makeSource(pattern(size), 0666);
     const QString target = path(QStringLiteral("target.bin"));
     const QByteArray old = pattern(50000, 5);
     if (targetExists)
@@ -574,10 +576,10 @@ void TestPosixFileOperations::failureLeavesNothingBehind()
         sys.copyRangeError = EXDEV;
     if (readWrite)
         sys.sendFileError = EINVAL;
-    sys.maxChunk = 64 * 1024; // so the failure comes mid-copy, after data was written
+    sys.maxChunk = 16 * 1024; // so the failure comes mid-copy, after data was written
     sys.failing = call;
     sys.failError = error;
-    sys.failAfterBytes = 300 * 1024;
+    sys.failAfterBytes = size / 3;
     sys.sourceSettled = held;
     if (!unnamed)
         sys.unnamedError = EOPNOTSUPP;
