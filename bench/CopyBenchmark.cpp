@@ -1,7 +1,9 @@
 // The copy benchmark: the copy run with the real Linux file operations against a bare
 // copy_file_range loop, tee, a cp loop and the open+close floor, on the same names in the same
-// folder, interleaved run by run. Not part of the tests: scripts/bench.sh builds and runs it.
+// folder, interleaved run by run; then how soon a large copy reports progress and stops when
+// asked. Not part of the tests: scripts/bench.sh builds and runs it.
 
+#include "bench/FileOperationRuns.h"
 #include "bench/PeerCopies.h"
 #include "engine/CopyRun.h"
 #include "platform/PosixFileOperations.h"
@@ -34,13 +36,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Method { Engine, Bare, Tee, CpLoop, Floor };
+enum class Method { Engine, TwoThreads, Bare, Tee, CpLoop, Floor };
 
 const char *methodName(Method method)
 {
     switch (method) {
     case Method::Engine:
         return "Klovix engine";
+    case Method::TwoThreads:
+        return "file operations, 2 threads";
     case Method::Bare:
         return "copy_file_range loop";
     case Method::Tee:
@@ -53,11 +57,12 @@ const char *methodName(Method method)
     return "";
 }
 
-// A goal compares the engine with one peer in the same run.
+// A goal compares the engine with one peer in the same run, or (Steady) the engine's slowest run
+// with its median.
 struct Goal
 {
     Method peer;
-    enum Kind { AtMostTimes, AtLeastFaster, Faster } kind;
+    enum Kind { AtMostTimes, AtLeastFaster, Faster, Steady } kind;
     double limit;
 };
 
@@ -70,6 +75,7 @@ struct Workload
     bool existing; // every target exists before each run
     bool folders; // each copy in its own new folder
     size_t cpSample; // 0: no cp loop
+    bool twoThreads; // also the file operations on two threads, as the run's workers use them
     std::vector<Goal> goals;
 };
 
@@ -84,7 +90,8 @@ std::vector<Workload> workloads()
          false,
          false,
          200,
-         {{Method::Bare, G::AtMostTimes, 1.25},
+         true,
+         {{Method::Bare, G::AtMostTimes, 1.0},
           {Method::Tee, G::AtLeastFaster, 1.4},
           {Method::CpLoop, G::AtLeastFaster, 100}}},
         {"W1o",
@@ -94,6 +101,7 @@ std::vector<Workload> workloads()
          true,
          false,
          200,
+         true,
          {{Method::Bare, G::AtMostTimes, 1.2},
           {Method::Tee, G::Faster, 1},
           {Method::CpLoop, G::AtLeastFaster, 30}}},
@@ -104,6 +112,7 @@ std::vector<Workload> workloads()
          false,
          false,
          0,
+         true,
          {{Method::Bare, G::AtMostTimes, 1.15}, {Method::Tee, G::AtLeastFaster, 3}}},
         {"W3",
          "20 x 256 MiB, flat",
@@ -112,7 +121,10 @@ std::vector<Workload> workloads()
          false,
          false,
          0,
-         {{Method::Bare, G::AtMostTimes, 1.1}, {Method::Tee, G::Faster, 1}}},
+         false,
+         {{Method::Bare, G::AtMostTimes, 1.1},
+          {Method::Tee, G::Faster, 1},
+          {Method::Engine, G::Steady, 1.5}}},
         {"W4",
          "5,000 x 4 KiB, each in its own new folder",
          5000,
@@ -120,7 +132,8 @@ std::vector<Workload> workloads()
          false,
          true,
          0,
-         {{Method::Bare, G::AtMostTimes, 1.25}, {Method::Tee, G::Faster, 1}}},
+         true,
+         {{Method::Bare, G::AtMostTimes, 1.0}, {Method::Tee, G::Faster, 1}}},
     };
 }
 
@@ -173,7 +186,7 @@ CopyTargets targetsFor(const Workload &work, const std::string &source, const st
     targets.outputFolder = out;
     const size_t count = std::min(size_t(work.count), limit);
     for (size_t n = 1; n <= count; ++n) {
-        const std::string folder = "c" + std::to_string(n);
+        const std::string folder = 'c' + std::to_string(n);
         if (work.folders) {
             targets.folders.push_back(folder);
             targets.names.push_back(folder + '/' + folder + ".bin");
@@ -328,7 +341,8 @@ Options parseOptions(int argc, char **argv)
         } else if (arg == "--no-memory")
             options.memory = false;
         else
-            die("usage: klovix_bench --dir FOLDER [--runs N] [--only W1,W2,...] [--no-memory]");
+            die("usage: klovix_bench --dir FOLDER [--runs N] [--only W1,W2,...,large] "
+                "[--no-memory]");
     }
     if (options.folder.empty())
         die("--dir FOLDER is needed: a folder on the disk to measure");
@@ -389,6 +403,7 @@ int main(int argc, char **argv)
     std::fflush(stdout);
 
     std::vector<std::string> timeLines;
+    std::vector<std::string> largeLines;
     std::vector<Row> rows;
     for (const Workload &work : workloads()) {
         if (!options.only.empty() &&
@@ -401,6 +416,8 @@ int main(int argc, char **argv)
         std::vector<Method> methods = {Method::Engine, Method::Bare, Method::Tee, Method::Floor};
         if (work.cpSample)
             methods.push_back(Method::CpLoop);
+        if (work.twoThreads)
+            methods.push_back(Method::TwoThreads);
         std::map<Method, std::vector<double>> times;
         std::mt19937 order(20240607); // the same orders in every invocation
 
@@ -421,6 +438,9 @@ int main(int argc, char **argv)
                 switch (method) {
                 case Method::Engine:
                     time = engineRun(targets, work.count, work.folders);
+                    break;
+                case Method::TwoThreads:
+                    time = FileOperationRuns::twoThreads(targets);
                     break;
                 case Method::Bare:
                     time = PeerCopies::bareCopyLoop(targets);
@@ -448,15 +468,15 @@ int main(int argc, char **argv)
         emptyFolder(out);
 
         std::string line = "| " + work.key + ": " + work.title + " |";
-        for (const Method method :
-             {Method::Engine, Method::Bare, Method::Tee, Method::CpLoop, Method::Floor}) {
+        for (const Method method : {Method::Engine, Method::Bare, Method::Tee, Method::CpLoop,
+                                    Method::Floor, Method::TwoThreads}) {
             const std::vector<double> &t = times[method];
             if (t.empty()) {
                 line += " - |";
                 continue;
             }
-            line += " " + seconds(median(t)) + " [" +
-                seconds(*std::min_element(t.begin(), t.end())) + "-" +
+            line += ' ' + seconds(median(t)) + " [" +
+                seconds(*std::min_element(t.begin(), t.end())) + '-' +
                 seconds(*std::max_element(t.begin(), t.end())) + "] |";
         }
         timeLines.push_back(line);
@@ -464,6 +484,17 @@ int main(int argc, char **argv)
         std::fflush(stdout);
 
         for (const Goal &goal : work.goals) {
+            if (goal.kind == Goal::Steady) {
+                const std::vector<double> &t = times[Method::Engine];
+                const double slowest = *std::max_element(t.begin(), t.end()) / median(t);
+                char goalText[96];
+                char measured[64];
+                std::snprintf(goalText, sizeof goalText,
+                              "engine steady: slowest run <= %.1fx its median", goal.limit);
+                std::snprintf(measured, sizeof measured, "%.2fx", slowest);
+                rows.push_back({work.key, goalText, measured, slowest <= goal.limit});
+                continue;
+            }
             std::vector<double> ratios; // engine time / peer time, run by run
             for (size_t i = 0; i < times[Method::Engine].size(); ++i)
                 ratios.push_back(times[Method::Engine][i] / times[goal.peer][i]);
@@ -491,6 +522,48 @@ int main(int argc, char **argv)
         }
     }
 
+    if (options.only.empty() ||
+        std::find(options.only.begin(), options.only.end(), "large") != options.only.end()) {
+        // One 2 GiB source; each measured copy is abandoned, so its data is never kept.
+        const std::string source = root + "/source-2GiB.bin";
+        writeFile(source, off_t(2) << 30, 3);
+        std::vector<double> first;
+        std::vector<double> cancel;
+        for (int run = 0; run <= options.runs; ++run) {
+            emptyFolder(out);
+            syncFolder(out);
+            const double progress = FileOperationRuns::firstProgress(source, out);
+            emptyFolder(out);
+            syncFolder(out);
+            const double latency = FileOperationRuns::cancelLatency(source, out);
+            if (progress < 0 || latency < 0)
+                die("the large copy was not watched or stopped as asked");
+            if (run > 0) {
+                first.push_back(progress);
+                cancel.push_back(latency);
+            }
+        }
+        emptyFolder(out);
+        fs::remove(source);
+        auto figure = [](const std::vector<double> &t) {
+            return seconds(median(t)) + " s [" + seconds(*std::min_element(t.begin(), t.end())) +
+                "-" + seconds(*std::max_element(t.begin(), t.end())) + "]";
+        };
+        const std::string firstLine =
+            "| first progress report of a run with a 2 GiB source | " + figure(first) + " |";
+        const std::string cancelLine =
+            "| cancel latency in the middle of a 2 GiB copy, request to the run's end | " +
+            figure(cancel) + " |";
+        largeLines = {firstLine, cancelLine};
+        std::printf("%s\n%s\n", firstLine.c_str(), cancelLine.c_str());
+        std::fflush(stdout);
+        const double slowestFirst = *std::max_element(first.begin(), first.end());
+        rows.push_back({"large", "first progress report within 0.5 s, every run",
+                        seconds(slowestFirst) + " s at the slowest", slowestFirst <= 0.5});
+        rows.push_back({"large", "cancel latency, median <= 0.2 s", seconds(median(cancel)) + " s",
+                        median(cancel) <= 0.2});
+    }
+
     if (options.memory) {
         const std::string &source = sources[4096];
         const long small = peakMemoryKiB(10000, source, out);
@@ -504,9 +577,16 @@ int main(int argc, char **argv)
     }
 
     std::printf("\n| workload | Klovix engine | copy_file_range loop | tee | cp loop (scaled) | "
-                "open+close floor |\n|---|---|---|---|---|---|\n");
+                "open+close floor | file operations, 2 threads |\n"
+                "|---|---|---|---|---|---|---|\n");
     for (const std::string &line : timeLines)
         std::printf("%s\n", line.c_str());
+    if (!largeLines.empty()) {
+        std::printf("\n| large source, file operations with a CopyControl | seconds, median "
+                    "[min-max] |\n|---|---|\n");
+        for (const std::string &line : largeLines)
+            std::printf("%s\n", line.c_str());
+    }
     std::printf("\n| workload | goal | measured | |\n|---|---|---|---|\n");
     bool allMet = true;
     for (const Row &row : rows) {

@@ -1,4 +1,6 @@
 #include "platform/PosixFileOperations.h"
+#include "tests/platform/FileStatusText.h"
+#include "tests/platform/ScriptedSyscalls.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
@@ -15,159 +17,6 @@
 using namespace TestFiles;
 
 namespace {
-
-// Real calls, except those a row scripts: a way of copying the file system "does not offer",
-// short or interrupted transfers, and one call that fails once a number of bytes is written.
-class ScriptedSyscalls : public PosixSyscalls
-{
-public:
-    enum class Call {
-        None,
-        OpenTarget,
-        CopyRange,
-        SendFile,
-        Write,
-        ChangeMode,
-        SetTimes,
-        Close,
-        Exchange,
-        Rename
-    };
-
-    int cloneError = 0;
-    int copyRangeError = 0;
-    bool copyRangeEndsEarly = false; // returns 0 as if the source ended
-    int sendFileError = 0;
-    int exchangeError = 0;
-    int mayWriteError = 0; // what the permission check says of an existing target
-    size_t maxChunk = 0; // 0: no limit
-    bool interruptEveryOtherCall = false;
-    Call failing = Call::None;
-    int failError = 0;
-    qint64 failAfterBytes = 0;
-
-    int takenAfterExisting = 0; // temporaries whose name another file takes first
-
-    int cloneCalls = 0;
-    int sourceOpens = 0;
-    int renameCalls = 0;
-
-    int openPath(const char *path, int flags, mode_t mode) override
-    {
-        if (!(flags & O_CREAT))
-            ++sourceOpens;
-        if ((flags & O_CREAT) && m_sawExisting && takenAfterExisting > 0) {
-            --takenAfterExisting; // another program made a file of that name just now
-            PosixSyscalls::closeFd(PosixSyscalls::openPath(path, O_WRONLY | O_CREAT, 0600));
-        }
-        const int fd = PosixSyscalls::openPath(path, flags, mode);
-        m_sawExisting = m_sawExisting || (fd < 0 && errno == EEXIST);
-        // The name is refused only where it could be made, so an existing target still exists.
-        if (fd >= 0 && (flags & O_CREAT) && failing == Call::OpenTarget) {
-            PosixSyscalls::closeFd(fd);
-            PosixSyscalls::unlinkPath(path);
-            return fail();
-        }
-        if (fd >= 0 && (flags & O_CREAT))
-            m_targetFd = fd;
-        return fd;
-    }
-    int closeFd(int fd) override
-    {
-        const int result = PosixSyscalls::closeFd(fd);
-        if (fd == m_targetFd && failing == Call::Close)
-            return fail();
-        return result;
-    }
-    int cloneFile(int targetFd, int sourceFd) override
-    {
-        ++cloneCalls;
-        if (cloneError)
-            return failWith(cloneError);
-        return PosixSyscalls::cloneFile(targetFd, sourceFd);
-    }
-    ssize_t copyRange(int sourceFd, off_t *offset, int targetFd, size_t length) override
-    {
-        if (copyRangeError)
-            return failWith(copyRangeError);
-        if (copyRangeEndsEarly)
-            return 0;
-        if (interrupted() || dueToFail(Call::CopyRange))
-            return -1;
-        return counted(PosixSyscalls::copyRange(sourceFd, offset, targetFd, limited(length)));
-    }
-    ssize_t sendFile(int targetFd, int sourceFd, off_t *offset, size_t length) override
-    {
-        if (sendFileError)
-            return failWith(sendFileError);
-        if (interrupted() || dueToFail(Call::SendFile))
-            return -1;
-        return counted(PosixSyscalls::sendFile(targetFd, sourceFd, offset, limited(length)));
-    }
-    ssize_t writeSome(int fd, const void *buffer, size_t length) override
-    {
-        if (interrupted() || dueToFail(Call::Write))
-            return -1;
-        return counted(PosixSyscalls::writeSome(fd, buffer, limited(length)));
-    }
-    int changeMode(int fd, mode_t mode) override
-    {
-        return failing == Call::ChangeMode ? fail() : PosixSyscalls::changeMode(fd, mode);
-    }
-    int setTimes(int fd, const struct timespec times[2]) override
-    {
-        return failing == Call::SetTimes ? fail() : PosixSyscalls::setTimes(fd, times);
-    }
-    int renamePath(const char *from, const char *to) override
-    {
-        ++renameCalls;
-        return failing == Call::Rename ? fail() : PosixSyscalls::renamePath(from, to);
-    }
-    int mayWrite(const char *path) override
-    {
-        return mayWriteError ? failWith(mayWriteError) : PosixSyscalls::mayWrite(path);
-    }
-    int exchangePaths(const char *first, const char *second) override
-    {
-        if (exchangeError)
-            return failWith(exchangeError);
-        return failing == Call::Exchange ? fail() : PosixSyscalls::exchangePaths(first, second);
-    }
-
-private:
-    int fail() { return failWith(failError); }
-    static int failWith(int error)
-    {
-        errno = error;
-        return -1;
-    }
-    bool dueToFail(Call call)
-    {
-        if (failing != call || m_written < failAfterBytes)
-            return false;
-        errno = failError;
-        return true;
-    }
-    bool interrupted()
-    {
-        if (!interruptEveryOtherCall || (m_calls++ % 2))
-            return false;
-        errno = EINTR;
-        return true;
-    }
-    size_t limited(size_t length) const { return maxChunk ? qMin(length, maxChunk) : length; }
-    ssize_t counted(ssize_t n)
-    {
-        if (n > 0)
-            m_written += n;
-        return n;
-    }
-
-    int m_targetFd = -1;
-    bool m_sawExisting = false;
-    qint64 m_written = 0;
-    int m_calls = 0;
-};
 
 // Mode bits a new folder gets under the current umask.
 mode_t folderModeUnderUmask()
@@ -189,6 +38,8 @@ const struct timespec kSourceTime = {1000000000, 123456789};
 } // namespace
 
 Q_DECLARE_METATYPE(ScriptedSyscalls::Call)
+Q_DECLARE_METATYPE(FileProblem)
+Q_DECLARE_METATYPE(FileStatus)
 
 class TestPosixFileOperations : public QObject
 {
@@ -222,6 +73,8 @@ private slots:
     void temporaryNameTaken();
     void replacesByRenameWhereNamesCannotBeSwapped_data();
     void replacesByRenameWhereNamesCannotBeSwapped();
+    void reportsWhy_data();
+    void reportsWhy();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -373,7 +226,7 @@ void TestPosixFileOperations::targetIsTheSource()
     PosixFileOperations files;
     if (inRun)
         files.beginRun(source);
-    QVERIFY(!files.copyFile(source, target));
+    QCOMPARE(files.copyFile(source, target), FileStatus::of(FileProblem::TargetIsSource));
     files.endRun();
 
     QCOMPARE(read(source), bytes);
@@ -389,7 +242,7 @@ void TestPosixFileOperations::targetIsAFolder()
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("folder/inside")));
 
     PosixFileOperations files;
-    QVERIFY(!files.copyFile(source, path(QStringLiteral("folder"))));
+    QCOMPARE(files.copyFile(source, path(QStringLiteral("folder"))), FileStatus::fromErrno(EISDIR));
     QCOMPARE(tree(m_dir->path()), QStringList({"folder/", "folder/inside/", "source.bin"}));
 }
 
@@ -405,7 +258,7 @@ void TestPosixFileOperations::protectedTargetIsKept()
     if (::geteuid() == 0)
         sys.mayWriteError = EACCES;
     PosixFileOperations files(&sys);
-    QVERIFY(!files.copyFile(source, target));
+    QCOMPARE(files.copyFile(source, target), FileStatus::fromErrno(EACCES));
     QCOMPARE(read(target), QByteArray("old"));
     QCOMPARE(tree(m_dir->path()), QStringList({"protected.bin", "source.bin"}));
 
@@ -433,11 +286,16 @@ void TestPosixFileOperations::parentComponentIsRefused()
     const QStringList before = tree(m_dir->path());
     const QString target = path(QStringLiteral("root/")) + relative;
 
+    const FileStatus outside = FileStatus::of(FileProblem::OutsideOutputFolder);
     PosixFileOperations files;
-    QVERIFY(!files.copyFile(source, target));
-    QVERIFY(!files.makeFolder(target));
+    QCOMPARE(files.copyFile(source, target), outside);
+    QCOMPARE(files.makeFolder(target), outside);
     files.beginRun(source);
-    QVERIFY(!files.copyFile(source, target));
+    QCOMPARE(files.copyFile(source, target), outside);
+    files.endRun();
+    files.beginRun(source, path(QStringLiteral("root")));
+    QCOMPARE(files.copyFile(source, target), outside);
+    QCOMPARE(files.makeFolder(target), outside);
     files.endRun();
 
     QCOMPARE(tree(m_dir->path()), before);
@@ -484,9 +342,10 @@ void TestPosixFileOperations::readOnlyFolder()
 
     PosixFileOperations files;
     files.beginRun(source);
-    QVERIFY(!files.copyFile(source, out + "/new.bin"));
-    QVERIFY(!files.copyFile(source, out + "/old.bin"));
-    QVERIFY(!files.makeFolder(out + "/folder"));
+    const FileStatus noAccess = FileStatus::fromErrno(EACCES);
+    QCOMPARE(files.copyFile(source, out + "/new.bin"), noAccess);
+    QCOMPARE(files.copyFile(source, out + "/old.bin"), noAccess);
+    QCOMPARE(files.makeFolder(out + "/folder"), noAccess);
     files.endRun();
 
     QCOMPARE(tree(out), QStringList({"old.bin"}));
@@ -497,12 +356,17 @@ void TestPosixFileOperations::unusableSource_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("inRun");
+    QTest::addColumn<FileProblem>("problem");
+    const FileProblem missing = FileProblem::SourceMissing;
+    const FileProblem notAFile = FileProblem::SourceNotAFile;
     for (const bool inRun : {false, true}) {
         const char *suffix = inRun ? ", in a run" : "";
-        QTest::addRow("missing%s", suffix) << "missing" << inRun;
-        QTest::addRow("folder%s", suffix) << "folder" << inRun;
-        QTest::addRow("fifo without a writer%s", suffix) << "fifo" << inRun;
-        QTest::addRow("empty name%s", suffix) << "empty" << inRun;
+        QTest::addRow("missing%s", suffix) << "missing" << inRun << missing;
+        QTest::addRow("missing folder on the way%s", suffix)
+            << "missing folder" << inRun << missing;
+        QTest::addRow("folder%s", suffix) << "folder" << inRun << notAFile;
+        QTest::addRow("fifo without a writer%s", suffix) << "fifo" << inRun << notAFile;
+        QTest::addRow("empty name%s", suffix) << "empty" << inRun << missing;
     }
 }
 
@@ -510,7 +374,10 @@ void TestPosixFileOperations::unusableSource()
 {
     QFETCH(QString, kind);
     QFETCH(bool, inRun);
+    QFETCH(FileProblem, problem);
     QString source = path(QStringLiteral("source"));
+    if (kind == "missing folder")
+        source = path(QStringLiteral("nowhere/source"));
     if (kind == "folder")
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("source")));
     if (kind == "fifo")
@@ -524,9 +391,9 @@ void TestPosixFileOperations::unusableSource()
     PosixFileOperations files;
     if (inRun)
         files.beginRun(source);
-    QVERIFY(!files.copyFile(source, out + "/new.bin"));
-    QVERIFY(!files.copyFile(source, out + "/old.bin"));
-    QVERIFY(!files.copyFile(source, out + "/new.bin"));
+    QCOMPARE(files.copyFile(source, out + "/new.bin"), FileStatus::of(problem));
+    QCOMPARE(files.copyFile(source, out + "/old.bin"), FileStatus::of(problem));
+    QCOMPARE(files.copyFile(source, out + "/new.bin"), FileStatus::of(problem));
     files.endRun();
 
     QCOMPARE(tree(out), QStringList({"old.bin"}));
@@ -570,7 +437,7 @@ void TestPosixFileOperations::otherSourceDuringRun()
     PosixFileOperations files;
     files.beginRun(source);
     QVERIFY(files.copyFile(other, path("copy")));
-    QVERIFY(!files.copyFile(other, other));
+    QCOMPARE(files.copyFile(other, other), FileStatus::of(FileProblem::TargetIsSource));
     files.endRun();
     QCOMPARE(read(path("copy")), QByteArray("other bytes"));
 }
@@ -582,16 +449,30 @@ void TestPosixFileOperations::slowerWaysGiveTheSameBytes_data()
     QTest::addColumn<bool>("copyRangeEndsEarly");
     QTest::addColumn<int>("sendFileError");
     QTest::addColumn<bool>("shortAndInterrupted");
+    QTest::addColumn<bool>("held"); // the source is small and settled: written from memory
+    QTest::addColumn<int>("unnamedError"); // no O_TMPFILE: temporary names instead
 
-    QTest::newRow("copy_file_range") << EOPNOTSUPP << 0 << false << 0 << false;
-    QTest::newRow("copy_file_range, short and interrupted")
-        << EOPNOTSUPP << 0 << false << 0 << true;
-    QTest::newRow("sendfile") << EXDEV << EXDEV << false << 0 << false;
-    QTest::newRow("sendfile, short and interrupted") << EXDEV << ENOSYS << false << 0 << true;
-    QTest::newRow("sendfile after an early end") << EINVAL << 0 << true << 0 << false;
-    QTest::newRow("read and write") << ENOTTY << EXDEV << false << EINVAL << false;
-    QTest::newRow("read and write, short and interrupted")
-        << ENOTTY << EXDEV << false << EINVAL << true;
+    for (const int unnamed : {0, EOPNOTSUPP}) {
+        const char *suffix = unnamed ? ", temporary names" : "";
+        QTest::addRow("copy_file_range%s", suffix)
+            << EOPNOTSUPP << 0 << false << 0 << false << false << unnamed;
+        QTest::addRow("copy_file_range, short and interrupted%s", suffix)
+            << EOPNOTSUPP << 0 << false << 0 << true << false << unnamed;
+        QTest::addRow("sendfile%s", suffix)
+            << EXDEV << EXDEV << false << 0 << false << false << unnamed;
+        QTest::addRow("sendfile, short and interrupted%s", suffix)
+            << EXDEV << ENOSYS << false << 0 << true << false << unnamed;
+        QTest::addRow("sendfile after an early end%s", suffix)
+            << EINVAL << 0 << true << 0 << false << false << unnamed;
+        QTest::addRow("read and write%s", suffix)
+            << ENOTTY << EXDEV << false << EINVAL << false << false << unnamed;
+        QTest::addRow("read and write, short and interrupted%s", suffix)
+            << ENOTTY << EXDEV << false << EINVAL << true << false << unnamed;
+        QTest::addRow("held in memory%s", suffix)
+            << EOPNOTSUPP << EXDEV << false << EINVAL << false << true << unnamed;
+        QTest::addRow("held in memory, short and interrupted writes%s", suffix)
+            << EOPNOTSUPP << EXDEV << false << EINVAL << true << true << unnamed;
+    }
 }
 
 void TestPosixFileOperations::slowerWaysGiveTheSameBytes()
@@ -601,9 +482,14 @@ void TestPosixFileOperations::slowerWaysGiveTheSameBytes()
     QFETCH(bool, copyRangeEndsEarly);
     QFETCH(int, sendFileError);
     QFETCH(bool, shortAndInterrupted);
-    const QByteArray bytes = pattern(600 * 1024 + 3);
+    QFETCH(bool, held);
+    QFETCH(int, unnamedError);
+    // Only a small source is held in memory; a larger one takes several calls of any way.
+    const QByteArray bytes = pattern(held ? 100 * 1024 + 3 : 600 * 1024 + 3);
     const QString source = makeSource(bytes);
     ScriptedSyscalls sys;
+    sys.sourceSettled = held;
+    sys.unnamedError = unnamedError;
     sys.cloneError = cloneError;
     sys.copyRangeError = copyRangeError;
     sys.copyRangeEndsEarly = copyRangeEndsEarly;
@@ -622,7 +508,9 @@ void TestPosixFileOperations::slowerWaysGiveTheSameBytes()
 
     QCOMPARE(read(path("one")), bytes);
     QCOMPARE(read(path("two")), bytes);
-    QCOMPARE(sys.cloneCalls, 1); // a refused way is not asked again in the same run
+    // A refused way is not asked again in the same run; bytes in memory need no way at all.
+    QCOMPARE(sys.cloneCalls, held ? 0 : 1);
+    QCOMPARE(sys.unnamedOpens, unnamedError ? 1 : 3);
     QCOMPARE(tree(m_dir->path()), QStringList({"one", "source.bin", "two"}));
 }
 
@@ -633,20 +521,37 @@ void TestPosixFileOperations::failureLeavesNothingBehind_data()
     QTest::addColumn<int>("error");
     QTest::addColumn<bool>("readWrite"); // copy_file_range and sendfile refused
     QTest::addColumn<bool>("targetExists");
+    QTest::addColumn<bool>("held"); // written from memory
+    QTest::addColumn<bool>("unnamed"); // false: no O_TMPFILE, temporary names instead
 
-    for (const bool exists : {false, true}) {
-        const char *suffix = exists ? ", existing target" : ", new target";
-        QTest::addRow("disk full in copy_file_range%s", suffix)
-            << Call::CopyRange << ENOSPC << false << exists;
-        QTest::addRow("quota in sendfile%s", suffix) << Call::SendFile << EDQUOT << false << exists;
-        QTest::addRow("i/o error in write%s", suffix) << Call::Write << EIO << true << exists;
-        QTest::addRow("fchmod refused%s", suffix) << Call::ChangeMode << EPERM << false << exists;
-        QTest::addRow("futimens refused%s", suffix) << Call::SetTimes << EPERM << false << exists;
-        QTest::addRow("close reports a write error%s", suffix)
-            << Call::Close << EIO << false << exists;
-        QTest::addRow("create refused%s", suffix) << Call::OpenTarget << EACCES << false << exists;
+    for (const bool unnamed : {true, false}) {
+        for (const bool exists : {false, true}) {
+            const QByteArray suffix = QByteArray(exists ? ", existing target" : ", new target") +
+                (unnamed ? "" : ", temporary names");
+            const char *s = suffix.constData();
+            QTest::addRow("disk full in copy_file_range%s", s)
+                << Call::CopyRange << ENOSPC << false << exists << false << unnamed;
+            QTest::addRow("quota in sendfile%s", s)
+                << Call::SendFile << EDQUOT << false << exists << false << unnamed;
+            QTest::addRow("i/o error in write%s", s)
+                << Call::Write << EIO << true << exists << false << unnamed;
+            QTest::addRow("disk full writing held bytes%s", s)
+                << Call::Write << ENOSPC << true << exists << true << unnamed;
+            QTest::addRow("fchmod refused%s", s)
+                << Call::ChangeMode << EPERM << false << exists << false << unnamed;
+            QTest::addRow("futimens refused%s", s)
+                << Call::SetTimes << EPERM << false << exists << false << unnamed;
+            QTest::addRow("close reports a write error%s", s)
+                << Call::Close << EIO << false << exists << false << unnamed;
+            QTest::addRow("create refused%s", s)
+                << Call::OpenTarget << EACCES << false << exists << false << unnamed;
+        }
+        const char *s = unnamed ? "" : ", temporary names";
+        QTest::addRow("swap refused, existing target%s", s)
+            << Call::Exchange << EACCES << false << true << false << unnamed;
     }
-    QTest::newRow("swap refused, existing target") << Call::Exchange << EACCES << false << true;
+    QTest::newRow("link refused, new target")
+        << Call::Link << EMLINK << false << false << false << true;
 }
 
 void TestPosixFileOperations::failureLeavesNothingBehind()
@@ -655,7 +560,10 @@ void TestPosixFileOperations::failureLeavesNothingBehind()
     QFETCH(int, error);
     QFETCH(bool, readWrite);
     QFETCH(bool, targetExists);
-    const QString source = makeSource(pattern(1024 * 1024), 0666);
+    QFETCH(bool, held);
+    QFETCH(bool, unnamed);
+    const qint64 size = held ? 200 * 1024 : 1024 * 1024; // only a small source is held
+    const QString source = makeSource(pattern(size), 0666);
     const QString target = path(QStringLiteral("target.bin"));
     const QByteArray old = pattern(50000, 5);
     if (targetExists)
@@ -668,14 +576,17 @@ void TestPosixFileOperations::failureLeavesNothingBehind()
         sys.copyRangeError = EXDEV;
     if (readWrite)
         sys.sendFileError = EINVAL;
-    sys.maxChunk = 64 * 1024; // so the failure comes mid-copy, after data was written
+    sys.maxChunk = 16 * 1024; // so the failure comes mid-copy, after data was written
     sys.failing = call;
     sys.failError = error;
-    sys.failAfterBytes = 300 * 1024;
+    sys.failAfterBytes = size / 3;
+    sys.sourceSettled = held;
+    if (!unnamed)
+        sys.unnamedError = EOPNOTSUPP;
 
     PosixFileOperations files(&sys);
     files.beginRun(source);
-    QVERIFY(!files.copyFile(source, target));
+    QCOMPARE(files.copyFile(source, target), FileStatus::fromErrno(error));
     files.endRun();
 
     QCOMPARE(tree(m_dir->path()), before);
@@ -741,6 +652,69 @@ void TestPosixFileOperations::replacesByRenameWhereNamesCannotBeSwapped()
     QCOMPARE(read(path("a")), renameWorks ? bytes : QByteArray("old a"));
     QCOMPARE(read(path("b")), renameWorks ? bytes : QByteArray("old b"));
     QCOMPARE(tree(m_dir->path()), QStringList({"a", "b", "source.bin"}));
+}
+
+void TestPosixFileOperations::reportsWhy_data()
+{
+    QTest::addColumn<QString>("operation"); // "copy" or "folder"
+    QTest::addColumn<QString>("relative"); // below the output folder
+    QTest::addColumn<int>("unnamedError"); // what creating the new file meets
+    QTest::addColumn<FileStatus>("expected");
+
+    const QString longName(256, u'n');
+    const QString copy = QStringLiteral("copy");
+    const QString folder = QStringLiteral("folder");
+    QTest::newRow("no such folder")
+        << copy << "missing/x.txt" << 0 << FileStatus::fromErrno(ENOENT);
+    QTest::newRow("a file where a folder should be")
+        << copy << "file.txt/x.txt" << 0 << FileStatus::fromErrno(ENOTDIR);
+    QTest::newRow("a folder where the file should go")
+        << copy << "sub" << 0 << FileStatus::fromErrno(EISDIR);
+    QTest::newRow("a name that ends in a separator")
+        << copy << "new/" << 0 << FileStatus::fromErrno(EISDIR);
+    QTest::newRow("name too long") << copy << longName << 0 << FileStatus::fromErrno(ENAMETOOLONG);
+    QTest::newRow("folder name too long")
+        << copy << longName + "/x.txt" << 0 << FileStatus::fromErrno(ENAMETOOLONG);
+    QTest::newRow("read-only disk") << copy << "x.txt" << EROFS << FileStatus::fromErrno(EROFS);
+    QTest::newRow("disk full") << copy << "x.txt" << ENOSPC << FileStatus::fromErrno(ENOSPC);
+    QTest::newRow("quota exceeded") << copy << "x.txt" << EDQUOT << FileStatus::fromErrno(EDQUOT);
+    QTest::newRow("no access") << copy << "x.txt" << EACCES << FileStatus::fromErrno(EACCES);
+    QTest::newRow("the output folder itself") << copy << "" << 0 << FileStatus::fromErrno(EISDIR);
+    QTest::newRow("folder exists") << folder << "sub" << 0 << FileStatus::fromErrno(EEXIST);
+    QTest::newRow("folder is the output folder")
+        << folder << "" << 0 << FileStatus::fromErrno(EEXIST);
+    QTest::newRow("folder without its parent")
+        << folder << "missing/new" << 0 << FileStatus::fromErrno(ENOENT);
+    QTest::newRow("folder name too long")
+        << folder << longName << 0 << FileStatus::fromErrno(ENAMETOOLONG);
+}
+
+void TestPosixFileOperations::reportsWhy()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, relative);
+    QFETCH(int, unnamedError);
+    QFETCH(FileStatus, expected);
+    const QString source = makeSource(pattern(5000));
+    const QString out = path(QStringLiteral("out"));
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("out/sub")));
+    QVERIFY(write(out + "/file.txt", "a file"));
+    const QStringList before = tree(m_dir->path());
+    ScriptedSyscalls sys;
+    sys.unnamedError = unnamedError;
+
+    // Inside a run, beneath the output folder; outside one, as the path stands.
+    PosixFileOperations files(&sys);
+    const QString target = out + '/' + relative;
+    for (const bool inRun : {true, false}) {
+        if (inRun)
+            files.beginRun(source, out);
+        const FileStatus status =
+            operation == "copy" ? files.copyFile(source, target) : files.makeFolder(target);
+        files.endRun();
+        QCOMPARE(status, expected);
+    }
+    QCOMPARE(tree(m_dir->path()), before);
 }
 
 QTEST_GUILESS_MAIN(TestPosixFileOperations)

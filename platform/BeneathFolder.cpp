@@ -1,0 +1,177 @@
+#include "platform/BeneathFolder.h"
+
+#include <QList>
+
+#include <atomic>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+
+namespace {
+
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
+// False once the kernel has said that it has no openat2; the walk then does all the work.
+std::atomic<bool> g_haveOpenat2 {true};
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+int retryingOpen(PosixSyscalls &sys, int dirFd, const char *path, int flags)
+{
+    int fd;
+    do {
+        fd = sys.openAt(dirFd, path, flags, 0);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// True when the folder `fd` is the root or lies beneath it: its parents, followed up through
+// "..", reach the root before they reach the top of the file system.
+bool liesBeneath(PosixSyscalls &sys, int fd, const struct stat &root)
+{
+    struct stat here;
+    if (sys.statFd(fd, &here) != 0)
+        return false;
+    FolderHandle current(&sys, -1, false);
+    int currentFd = fd;
+    for (int depth = 0; depth < 4096; ++depth) {
+        if (sameFile(here, root))
+            return true;
+        FolderHandle parent(&sys, retryingOpen(sys, currentFd, "..", kFolderFlags), true);
+        struct stat up;
+        if (!parent.isOpen() || sys.statFd(parent.fd(), &up) != 0 || sameFile(up, here))
+            return false; // the top, where ".." is the folder itself
+        current = std::move(parent);
+        currentFd = current.fd();
+        here = up;
+    }
+    return false;
+}
+
+// Component by component, never following a link blindly: a link is followed only to a folder
+// that lies beneath the root. Used where openat2 is missing or refuses a link that may still stay
+// inside (an absolute link to a folder beneath the root).
+FolderHandle walkBeneath(PosixSyscalls &sys, int rootFd, const QByteArray &relative,
+                         FileStatus &status)
+{
+    struct stat root;
+    if (sys.statFd(rootFd, &root) != 0) {
+        status = FileStatus::fromErrno(errno);
+        return {};
+    }
+    FolderHandle current(&sys, rootFd, false);
+    for (const QByteArray &component : relative.split('/')) {
+        if (component.isEmpty() || component == ".")
+            continue;
+        if (component == "..") {
+            status = FileStatus::of(FileProblem::OutsideOutputFolder);
+            return {};
+        }
+        int fd = retryingOpen(sys, current.fd(), component.constData(), kFolderFlags | O_NOFOLLOW);
+        if (fd < 0 && (errno == ENOTDIR || errno == ELOOP)) {
+            const int error = errno;
+            struct stat link;
+            if (sys.statAt(current.fd(), component.constData(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !S_ISLNK(link.st_mode)) {
+                status = FileStatus::fromErrno(error);
+                return {};
+            }
+            fd = retryingOpen(sys, current.fd(), component.constData(), kFolderFlags);
+            if (fd >= 0 && !liesBeneath(sys, fd, root)) {
+                sys.closeFd(fd);
+                status = FileStatus::of(FileProblem::OutsideOutputFolder);
+                return {};
+            }
+        }
+        if (fd < 0) {
+            status = FileStatus::fromErrno(errno);
+            return {};
+        }
+        current = FolderHandle(&sys, fd, true);
+    }
+    status = FileStatus::success();
+    return current;
+}
+
+} // namespace
+
+FolderHandle &FolderHandle::operator=(FolderHandle &&other) noexcept
+{
+    if (this != &other) {
+        reset();
+        m_sys = other.m_sys;
+        m_fd = other.m_fd;
+        m_owned = other.m_owned;
+        other.m_fd = -1;
+        other.m_owned = false;
+    }
+    return *this;
+}
+
+void FolderHandle::reset()
+{
+    if (m_owned && m_fd >= 0)
+        m_sys->closeFd(m_fd);
+    m_fd = -1;
+    m_owned = false;
+}
+
+FolderHandle openFolderBeneath(PosixSyscalls &sys, int rootFd, const QByteArray &relative,
+                               FileStatus &status)
+{
+    status = FileStatus::success();
+    bool isRoot = true;
+    for (const QByteArray &component : relative.split('/'))
+        isRoot = isRoot && (component.isEmpty() || component == ".");
+    if (isRoot)
+        return FolderHandle(&sys, rootFd, false);
+
+    if (g_haveOpenat2.load(std::memory_order_relaxed)) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const int fd = sys.openBeneath(rootFd, relative.constData(), kFolderFlags,
+                                           RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS);
+            if (fd >= 0)
+                return FolderHandle(&sys, fd, true);
+            if (errno == ENOSYS)
+                g_haveOpenat2.store(false, std::memory_order_relaxed);
+            // EAGAIN: a rename raced the lookup; EXDEV, ELOOP: a link that the walk looks at.
+            if (errno == EAGAIN || errno == EINTR)
+                continue;
+            if (errno != ENOSYS && errno != EXDEV && errno != ELOOP && errno != EINVAL &&
+                errno != E2BIG) {
+                status = FileStatus::fromErrno(errno);
+                return {};
+            }
+            break;
+        }
+    }
+    return walkBeneath(sys, rootFd, relative, status);
+}
+
+FolderHandle openFolder(PosixSyscalls &sys, const QByteArray &path, FileStatus &status)
+{
+    const int fd =
+        retryingOpen(sys, AT_FDCWD, path.isEmpty() ? "." : path.constData(), kFolderFlags);
+    if (fd < 0) {
+        status = FileStatus::fromErrno(errno);
+        return {};
+    }
+    status = FileStatus::success();
+    return FolderHandle(&sys, fd, true);
+}
+
+void splitLast(const QByteArray &path, QByteArray &folder, QByteArray &name)
+{
+    qsizetype end = path.size();
+    while (end > 0 && path[end - 1] == '/')
+        --end;
+    const qsizetype slash = end > 0 ? path.lastIndexOf('/', end - 1) : -1;
+    name = path.mid(slash + 1, end - slash - 1);
+    folder = slash < 0 ? QByteArray() : path.left(slash);
+    if (slash == 0)
+        folder = "/";
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "engine/FileOperations.h"
+#include "platform/PosixSyscalls.h"
+
+#include <QByteArray>
+
+#include <utility>
+
+// An open folder (O_PATH) that names are made in, closed with the object unless it is borrowed.
+class FolderHandle
+{
+public:
+    FolderHandle() = default;
+    FolderHandle(PosixSyscalls *sys, int fd, bool owned) : m_sys(sys), m_fd(fd), m_owned(owned) { }
+    ~FolderHandle() { reset(); }
+    FolderHandle(FolderHandle &&other) noexcept { *this = std::move(other); }
+    FolderHandle &operator=(FolderHandle &&other) noexcept;
+    FolderHandle(const FolderHandle &) = delete;
+    FolderHandle &operator=(const FolderHandle &) = delete;
+
+    int fd() const { return m_fd; }
+    bool isOpen() const { return m_fd >= 0; }
+    void reset();
+
+private:
+    PosixSyscalls *m_sys = nullptr;
+    int m_fd = -1;
+    bool m_owned = false;
+};
+
+// Opens the folder that `relative` names beneath the folder `rootFd`. Symbolic links on the way
+// are followed as long as they stay beneath the root; one that leads out gives
+// FileProblem::OutsideOutputFolder, so nothing is ever made outside the root. An empty relative
+// path is the root itself (borrowed, not reopened).
+FolderHandle openFolderBeneath(PosixSyscalls &sys, int rootFd, const QByteArray &relative,
+                               FileStatus &status);
+
+// Opens a folder by its path, as given (links followed); an empty path is the working folder.
+FolderHandle openFolder(PosixSyscalls &sys, const QByteArray &path, FileStatus &status);
+
+// Splits "a/b/name" into "a/b" and "name"; separators at the end are dropped first.
+void splitLast(const QByteArray &path, QByteArray &folder, QByteArray &name);

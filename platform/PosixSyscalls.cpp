@@ -1,0 +1,139 @@
+#include "platform/PosixSyscalls.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/openat2.h>
+#include <sys/ioctl.h>
+#include <sys/sendfile.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+int PosixSyscalls::openAt(int dirFd, const char *path, int flags, mode_t mode)
+{
+    return ::openat(dirFd, path, flags, mode);
+}
+
+int PosixSyscalls::openBeneath(int dirFd, const char *path, int flags, unsigned long long resolve)
+{
+#ifdef SYS_openat2
+    struct open_how how
+    {
+    };
+    how.flags = unsigned(flags);
+    how.resolve = resolve;
+    return int(::syscall(SYS_openat2, dirFd, path, &how, sizeof how));
+#else
+    (void)dirFd;
+    (void)path;
+    (void)flags;
+    (void)resolve;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+int PosixSyscalls::closeFd(int fd)
+{
+    return ::close(fd);
+}
+
+int PosixSyscalls::statFd(int fd, struct stat *st)
+{
+    return ::fstat(fd, st);
+}
+
+int PosixSyscalls::statAt(int dirFd, const char *path, struct stat *st, int flags)
+{
+    return ::fstatat(dirFd, path, st, flags);
+}
+
+int PosixSyscalls::mayWriteAt(int dirFd, const char *name)
+{
+    return ::faccessat(dirFd, name, W_OK, AT_EACCESS);
+}
+
+int PosixSyscalls::makeDirAt(int dirFd, const char *name, mode_t mode)
+{
+    return ::mkdirat(dirFd, name, mode);
+}
+
+int PosixSyscalls::linkAt(int fromDir, const char *from, int toDir, const char *to, int flags)
+{
+    return ::linkat(fromDir, from, toDir, to, flags);
+}
+
+int PosixSyscalls::renameAt(int fromDir, const char *from, int toDir, const char *to,
+                            unsigned int flags)
+{
+    return ::renameat2(fromDir, from, toDir, to, flags);
+}
+
+int PosixSyscalls::unlinkAt(int dirFd, const char *name)
+{
+    return ::unlinkat(dirFd, name, 0);
+}
+
+int PosixSyscalls::cloneRange(int targetFd, int sourceFd, off_t offset, off_t length)
+{
+    struct file_clone_range range
+    {
+    };
+    range.src_fd = sourceFd;
+    range.src_offset = __u64(offset);
+    range.src_length = __u64(length);
+    range.dest_offset = __u64(offset);
+    return ::ioctl(targetFd, FICLONERANGE, &range);
+}
+
+ssize_t PosixSyscalls::copyRange(int sourceFd, off_t *sourceOffset, int targetFd,
+                                 off_t *targetOffset, size_t length)
+{
+    return ::copy_file_range(sourceFd, sourceOffset, targetFd, targetOffset, length, 0);
+}
+
+ssize_t PosixSyscalls::sendFile(int targetFd, int sourceFd, off_t *sourceOffset, size_t length)
+{
+    return ::sendfile(targetFd, sourceFd, sourceOffset, length);
+}
+
+ssize_t PosixSyscalls::readAt(int fd, void *buffer, size_t length, off_t offset)
+{
+    return ::pread(fd, buffer, length, offset);
+}
+
+ssize_t PosixSyscalls::writeAt(int fd, const void *buffer, size_t length, off_t offset)
+{
+    return ::pwrite(fd, buffer, length, offset);
+}
+
+off_t PosixSyscalls::seekFd(int fd, off_t offset, int whence)
+{
+    return ::lseek(fd, offset, whence);
+}
+
+int PosixSyscalls::truncateFd(int fd, off_t length)
+{
+    return ::ftruncate(fd, length);
+}
+
+int PosixSyscalls::changeMode(int fd, mode_t mode)
+{
+    return ::fchmod(fd, mode);
+}
+
+int PosixSyscalls::setTimes(int fd, const struct timespec times[2])
+{
+    return ::futimens(fd, times);
+}
+
+struct timespec PosixSyscalls::wallClock()
+{
+    struct timespec now
+    {
+    };
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "engine/FileOperations.h"
+
+#include <QByteArray>
+#include <QtTest/qtestcase.h>
+
+#include <cstring>
+
+// How QCOMPARE shows a FileStatus: the problem, and the error's name for a system error.
+inline char *toString(const FileStatus &status)
+{
+    static const char *const problems[] = {
+        "None",           "SystemError",   "OutsideOutputFolder", "TargetIsSource", "SourceMissing",
+        "SourceNotAFile", "SourceChanged", "TargetNotAFile",      "Cancelled"};
+    QByteArray text = problems[int(status.problem)];
+    if (status.problem == FileProblem::SystemError) {
+        const char *name = strerrorname_np(status.systemError);
+        text += ' ' + (name ? QByteArray(name) : QByteArray::number(status.systemError));
+    }
+    return qstrdup(text.constData());
+}
