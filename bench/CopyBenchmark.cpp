@@ -216,10 +216,10 @@ double engineRun(const CopyTargets &targets, int count, bool folders)
     const CopyRequest request = requestFor(targets, count, folders);
     const auto start = std::chrono::steady_clock::now();
     PosixFileOperations files;
-    const LastCopyResult result = performCopies(request, files);
+    const bool allMade = performCopies(request, files).allMade();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return result == LastCopyResult::Succeeded ? seconds : -1;
+    return allMade ? seconds : -1;
 }
 
 // Every name was written whole: a benchmark of copies that went wrong would measure nothing.
