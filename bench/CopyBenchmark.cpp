@@ -355,6 +355,7 @@ struct Row
     std::string goal;
     std::string measured;
     bool met;
+    bool counts = true; // false: shown for comparison, not a goal of the engine
 };
 
 } // namespace
@@ -485,13 +486,18 @@ int main(int argc, char **argv)
 
         for (const Goal &goal : work.goals) {
             if (goal.kind == Goal::Steady) {
-                const std::vector<double> &t = times[Method::Engine];
-                const double slowest = *std::max_element(t.begin(), t.end()) / median(t);
+                // The bare loop's own spread in the same runs tells what the disk allows.
+                auto spread = [&](Method method) {
+                    const std::vector<double> &t = times[method];
+                    return *std::max_element(t.begin(), t.end()) / median(t);
+                };
+                const double slowest = spread(Method::Engine);
                 char goalText[96];
-                char measured[64];
+                char measured[96];
                 std::snprintf(goalText, sizeof goalText,
                               "engine steady: slowest run <= %.1fx its median", goal.limit);
-                std::snprintf(measured, sizeof measured, "%.2fx", slowest);
+                std::snprintf(measured, sizeof measured, "%.2fx (%s: %.2fx)", slowest,
+                              methodName(Method::Bare), spread(Method::Bare));
                 rows.push_back({work.key, goalText, measured, slowest <= goal.limit});
                 continue;
             }
@@ -519,6 +525,17 @@ int main(int argc, char **argv)
                 met = goal.kind == Goal::Faster ? faster > 1 : faster >= goal.limit;
             }
             rows.push_back({work.key, goalText, measured, met});
+            // What the copy run reaches once its two workers share the copies.
+            if (goal.kind == Goal::AtMostTimes && work.twoThreads) {
+                std::vector<double> threaded;
+                for (size_t i = 0; i < times[Method::TwoThreads].size(); ++i)
+                    threaded.push_back(times[Method::TwoThreads][i] / times[goal.peer][i]);
+                std::snprintf(goalText, sizeof goalText, "%s <= %.2fx the %s",
+                              methodName(Method::TwoThreads), goal.limit, methodName(goal.peer));
+                std::snprintf(measured, sizeof measured, "%.2fx", median(threaded));
+                rows.push_back(
+                    {work.key, goalText, measured, median(threaded) <= goal.limit, false});
+            }
         }
     }
 
@@ -590,9 +607,12 @@ int main(int argc, char **argv)
     std::printf("\n| workload | goal | measured | |\n|---|---|---|---|\n");
     bool allMet = true;
     for (const Row &row : rows) {
+        const char *verdict = row.met ? "met" : "NOT MET";
+        if (!row.counts)
+            verdict = row.met ? "(would be met)" : "(would not be met)";
         std::printf("| %s | %s | %s | %s |\n", row.workload.c_str(), row.goal.c_str(),
-                    row.measured.c_str(), row.met ? "met" : "NOT MET");
-        allMet = allMet && row.met;
+                    row.measured.c_str(), verdict);
+        allMet = allMet && (row.met || !row.counts);
     }
     fs::remove_all(root);
     return allMet ? 0 : 1;
