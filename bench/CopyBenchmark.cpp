@@ -501,40 +501,36 @@ int main(int argc, char **argv)
                 rows.push_back({work.key, goalText, measured, slowest <= goal.limit});
                 continue;
             }
-            std::vector<double> ratios; // engine time / peer time, run by run
-            for (size_t i = 0; i < times[Method::Engine].size(); ++i)
-                ratios.push_back(times[Method::Engine][i] / times[goal.peer][i]);
-            const double ratio = median(ratios);
-            char goalText[96];
-            char measured[64];
-            bool met = false;
-            if (goal.kind == Goal::AtMostTimes) {
-                std::snprintf(goalText, sizeof goalText, "engine <= %.2fx the %s", goal.limit,
-                              methodName(goal.peer));
-                std::snprintf(measured, sizeof measured, "%.2fx", ratio);
-                met = ratio <= goal.limit;
-            } else {
-                const double faster = 1 / ratio;
-                if (goal.kind == Goal::Faster)
-                    std::snprintf(goalText, sizeof goalText, "engine faster than %s",
+            // The engine's row, then, for comparison, what the copy run reaches once its two
+            // workers share the copies.
+            for (const Method method : {Method::Engine, Method::TwoThreads}) {
+                if (method == Method::TwoThreads && !work.twoThreads)
+                    continue;
+                std::vector<double> ratios; // time / peer time, run by run
+                for (size_t i = 0; i < times[method].size(); ++i)
+                    ratios.push_back(times[method][i] / times[goal.peer][i]);
+                const double ratio = median(ratios);
+                const char *who = method == Method::Engine ? "engine" : methodName(method);
+                char goalText[96];
+                char measured[64];
+                bool met = false;
+                if (goal.kind == Goal::AtMostTimes) {
+                    std::snprintf(goalText, sizeof goalText, "%s <= %.2fx the %s", who, goal.limit,
                                   methodName(goal.peer));
-                else
-                    std::snprintf(goalText, sizeof goalText, "engine >= %gx faster than %s",
-                                  goal.limit, methodName(goal.peer));
-                std::snprintf(measured, sizeof measured, "%.2fx faster", faster);
-                met = goal.kind == Goal::Faster ? faster > 1 : faster >= goal.limit;
-            }
-            rows.push_back({work.key, goalText, measured, met});
-            // What the copy run reaches once its two workers share the copies.
-            if (goal.kind == Goal::AtMostTimes && work.twoThreads) {
-                std::vector<double> threaded;
-                for (size_t i = 0; i < times[Method::TwoThreads].size(); ++i)
-                    threaded.push_back(times[Method::TwoThreads][i] / times[goal.peer][i]);
-                std::snprintf(goalText, sizeof goalText, "%s <= %.2fx the %s",
-                              methodName(Method::TwoThreads), goal.limit, methodName(goal.peer));
-                std::snprintf(measured, sizeof measured, "%.2fx", median(threaded));
-                rows.push_back(
-                    {work.key, goalText, measured, median(threaded) <= goal.limit, false});
+                    std::snprintf(measured, sizeof measured, "%.2fx", ratio);
+                    met = ratio <= goal.limit;
+                } else {
+                    const double faster = 1 / ratio;
+                    if (goal.kind == Goal::Faster)
+                        std::snprintf(goalText, sizeof goalText, "%s faster than %s", who,
+                                      methodName(goal.peer));
+                    else
+                        std::snprintf(goalText, sizeof goalText, "%s >= %gx faster than %s", who,
+                                      goal.limit, methodName(goal.peer));
+                    std::snprintf(measured, sizeof measured, "%.2fx faster", faster);
+                    met = goal.kind == Goal::Faster ? faster > 1 : faster >= goal.limit;
+                }
+                rows.push_back({work.key, goalText, measured, met, method == Method::Engine});
             }
         }
     }
