@@ -355,6 +355,7 @@ struct Row
     std::string goal;
     std::string measured;
     bool met;
+    bool counts = true; // false: shown for comparison, not a goal of the engine
 };
 
 } // namespace
@@ -485,40 +486,52 @@ int main(int argc, char **argv)
 
         for (const Goal &goal : work.goals) {
             if (goal.kind == Goal::Steady) {
-                const std::vector<double> &t = times[Method::Engine];
-                const double slowest = *std::max_element(t.begin(), t.end()) / median(t);
+                // The bare loop's own spread in the same runs tells what the disk allows.
+                auto spread = [&](Method method) {
+                    const std::vector<double> &t = times[method];
+                    return *std::max_element(t.begin(), t.end()) / median(t);
+                };
+                const double slowest = spread(Method::Engine);
                 char goalText[96];
-                char measured[64];
+                char measured[96];
                 std::snprintf(goalText, sizeof goalText,
                               "engine steady: slowest run <= %.1fx its median", goal.limit);
-                std::snprintf(measured, sizeof measured, "%.2fx", slowest);
+                std::snprintf(measured, sizeof measured, "%.2fx (%s: %.2fx)", slowest,
+                              methodName(Method::Bare), spread(Method::Bare));
                 rows.push_back({work.key, goalText, measured, slowest <= goal.limit});
                 continue;
             }
-            std::vector<double> ratios; // engine time / peer time, run by run
-            for (size_t i = 0; i < times[Method::Engine].size(); ++i)
-                ratios.push_back(times[Method::Engine][i] / times[goal.peer][i]);
-            const double ratio = median(ratios);
-            char goalText[96];
-            char measured[64];
-            bool met = false;
-            if (goal.kind == Goal::AtMostTimes) {
-                std::snprintf(goalText, sizeof goalText, "engine <= %.2fx the %s", goal.limit,
-                              methodName(goal.peer));
-                std::snprintf(measured, sizeof measured, "%.2fx", ratio);
-                met = ratio <= goal.limit;
-            } else {
-                const double faster = 1 / ratio;
-                if (goal.kind == Goal::Faster)
-                    std::snprintf(goalText, sizeof goalText, "engine faster than %s",
+            // The engine's row, then, for comparison, what the copy run reaches once its two
+            // workers share the copies.
+            for (const Method method : {Method::Engine, Method::TwoThreads}) {
+                if (method == Method::TwoThreads && !work.twoThreads)
+                    continue;
+                std::vector<double> ratios; // time / peer time, run by run
+                for (size_t i = 0; i < times[method].size(); ++i)
+                    ratios.push_back(times[method][i] / times[goal.peer][i]);
+                const double ratio = median(ratios);
+                const char *who = method == Method::Engine ? "engine" : methodName(method);
+                char goalText[96];
+                char measured[64];
+                bool met = false;
+                if (goal.kind == Goal::AtMostTimes) {
+                    std::snprintf(goalText, sizeof goalText, "%s <= %.2fx the %s", who, goal.limit,
                                   methodName(goal.peer));
-                else
-                    std::snprintf(goalText, sizeof goalText, "engine >= %gx faster than %s",
-                                  goal.limit, methodName(goal.peer));
-                std::snprintf(measured, sizeof measured, "%.2fx faster", faster);
-                met = goal.kind == Goal::Faster ? faster > 1 : faster >= goal.limit;
+                    std::snprintf(measured, sizeof measured, "%.2fx", ratio);
+                    met = ratio <= goal.limit;
+                } else {
+                    const double faster = 1 / ratio;
+                    if (goal.kind == Goal::Faster)
+                        std::snprintf(goalText, sizeof goalText, "%s faster than %s", who,
+                                      methodName(goal.peer));
+                    else
+                        std::snprintf(goalText, sizeof goalText, "%s >= %gx faster than %s", who,
+                                      goal.limit, methodName(goal.peer));
+                    std::snprintf(measured, sizeof measured, "%.2fx faster", faster);
+                    met = goal.kind == Goal::Faster ? faster > 1 : faster >= goal.limit;
+                }
+                rows.push_back({work.key, goalText, measured, met, method == Method::Engine});
             }
-            rows.push_back({work.key, goalText, measured, met});
         }
     }
 
@@ -590,9 +603,12 @@ int main(int argc, char **argv)
     std::printf("\n| workload | goal | measured | |\n|---|---|---|---|\n");
     bool allMet = true;
     for (const Row &row : rows) {
+        const char *verdict = row.met ? "met" : "NOT MET";
+        if (!row.counts)
+            verdict = row.met ? "(would be met)" : "(would not be met)";
         std::printf("| %s | %s | %s | %s |\n", row.workload.c_str(), row.goal.c_str(),
-                    row.measured.c_str(), row.met ? "met" : "NOT MET");
-        allMet = allMet && row.met;
+                    row.measured.c_str(), verdict);
+        allMet = allMet && (row.met || !row.counts);
     }
     fs::remove_all(root);
     return allMet ? 0 : 1;

@@ -304,7 +304,9 @@ FileStatus NewFile::swapIn(const struct stat &source, bool &again)
             const int oldFd =
                 m_sys.openAt(m_folderFd, temporary, O_PATH | O_NOFOLLOW | O_CLOEXEC, 0);
             struct stat old;
-            const bool looked = oldFd >= 0 && m_sys.statFd(oldFd, &old) == 0;
+            const bool looked = oldFd >= 0
+                ? m_sys.statFd(oldFd, &old) == 0
+                : m_sys.statAt(m_folderFd, temporary, &old, AT_SYMLINK_NOFOLLOW) == 0;
             // The source, put under the name since we looked: it goes back, untouched.
             if (!looked || sameFile(old, source) || m_sys.unlinkAt(m_folderFd, temporary) != 0) {
                 const int error = errno;
@@ -314,7 +316,8 @@ FileStatus NewFile::swapIn(const struct stat &source, bool &again)
                 return looked && sameFile(old, source) ? FileStatus::of(FileProblem::TargetIsSource)
                                                        : FileStatus::fromErrno(error);
             }
-            m_abandoned.close(oldFd);
+            if (oldFd >= 0)
+                m_abandoned.close(oldFd);
             m_temporary.clear();
             m_placed = true;
             return FileStatus::success();
