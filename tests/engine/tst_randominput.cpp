@@ -6,7 +6,7 @@
 #include <random>
 
 // Many thousands of generated list files and box texts, from fixed seeds so that every run checks
-// the same inputs and a failure names the seed and the input that broke the rule.
+// the same inputs and a failure names its random seed and the input that broke the rule.
 namespace {
 
 class Random
