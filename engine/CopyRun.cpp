@@ -190,7 +190,12 @@ CopyOutcome performCopies(const CopyRequest &request, FileOperations &files, Cop
 
     CopyTally tally;
     SharedRun run {request, files, progress, plan, tally, sourceBytes};
-    makeCopies(run, files.allowsParallelCopies() && plan.size() > 1 ? 2 : 1);
+    // Two threads win on small copies, where system calls cost more than the data. Large copies
+    // are bound by the disk's writeback, and two at once only double the dirty data that the
+    // kernel then throttles.
+    const bool parallel =
+        files.allowsParallelCopies() && plan.size() > 1 && sourceBytes <= kLargestParallelSource;
+    makeCopies(run, parallel ? 2 : 1);
 
     outcome.made = tally.made();
     outcome.failed = tally.failed();

@@ -41,8 +41,12 @@ public:
     virtual bool cancelRequested() const = 0;
 };
 
-// Makes the folders and copies of one run. When the file operations allow it, the copies are
-// made on two threads; the outcome is the same as on one.
+// Sources up to this size are copied on two threads when the file operations allow it.
+inline constexpr qint64 kLargestParallelSource = qint64(8) << 20;
+
+// Makes the folders and copies of one run. When the file operations allow it and the source is
+// no larger than kLargestParallelSource, the copies are made on two threads; the outcome is the
+// same as on one.
 CopyOutcome performCopies(const CopyRequest &request, FileOperations &files,
                           CopyProgress *progress = nullptr);
 

@@ -213,6 +213,7 @@ private slots:
     void bytesAddUp_data();
     void bytesAddUp();
     void parallelRunKeepsFailuresInOrder();
+    void largeSourceCopiedOnOneThread();
 };
 
 void TestCopyRun::copyNumberText_data()
@@ -750,6 +751,40 @@ void TestCopyRun::parallelRunKeepsFailuresInOrder()
     QCOMPARE(progress.made, 100);
     QCOMPARE(progress.failed, 100);
     QCOMPARE(operationsOf(host).size(), 200);
+}
+
+// A second copy may begin while the first waits only when two threads copy.
+void TestCopyRun::largeSourceCopiedOnOneThread()
+{
+    class WaitingHost : public RecordingHost
+    {
+    public:
+        WaitingHost() : RecordingHost(true) { }
+        FileStatus copyFile(const QString &source, const QString &target,
+                            CopyControl *control) override
+        {
+            if (target == "/out/2.htm")
+                m_secondBegun.release();
+            if (target == "/out/1.htm")
+                secondBegunDuringFirst = m_secondBegun.tryAcquire(1, 2000);
+            return RecordingHost::copyFile(source, target, control);
+        }
+        bool secondBegunDuringFirst = false;
+
+    private:
+        QSemaphore m_secondBegun;
+    };
+
+    const CopyRequest request = numbered(CopyMode::NumberedFlat, "", 1, "", 4);
+    WaitingHost small;
+    small.sourceBytes = kLargestParallelSource;
+    QCOMPARE(performCopies(request, small).made, 4);
+    QVERIFY(small.secondBegunDuringFirst);
+
+    WaitingHost large;
+    large.sourceBytes = kLargestParallelSource + 1;
+    QCOMPARE(performCopies(request, large).made, 4);
+    QVERIFY(!large.secondBegunDuringFirst);
 }
 
 QTEST_APPLESS_MAIN(TestCopyRun)
