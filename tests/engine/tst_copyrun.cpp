@@ -707,38 +707,47 @@ void TestCopyRun::bytesAddUp()
         (QList<CopyFailure> {{1, "2.htm", systemError(EIO)}, {4, "5.htm", systemError(ENOSPC)}}));
 }
 
+// Parallel file operations where the copy to `waiting` holds on until the copy to `awaited` has
+// begun, or until `patienceMs` have gone: one thread alone never gets there.
+class WaitingHost : public RecordingHost
+{
+public:
+    WaitingHost(QString waiting, QString awaited, int patienceMs)
+        : RecordingHost(true),
+          m_waiting(std::move(waiting)),
+          m_awaited(std::move(awaited)),
+          m_patienceMs(patienceMs)
+    { }
+    FileStatus copyFile(const QString &source, const QString &target, CopyControl *control) override
+    {
+        if (target == m_awaited)
+            m_awaitedBegun.release();
+        if (target == m_waiting)
+            awaitedBegunMeanwhile = m_awaitedBegun.tryAcquire(1, m_patienceMs);
+        return RecordingHost::copyFile(source, target, control);
+    }
+    bool awaitedBegunMeanwhile = false;
+
+private:
+    const QString m_waiting;
+    const QString m_awaited;
+    const int m_patienceMs;
+    QSemaphore m_awaitedBegun;
+};
+
 // The second failure of the run is heard first: copy 2 waits until copy 6 has begun, which the
 // other thread takes only after it has finished copies 3, 4 and 5. The list still follows the run's
 // order, and the counts are exact.
 void TestCopyRun::parallelRunKeepsFailuresInOrder()
 {
-    class WaitingHost : public RecordingHost
-    {
-    public:
-        WaitingHost() : RecordingHost(true) { }
-        FileStatus copyFile(const QString &source, const QString &target,
-                            CopyControl *control) override
-        {
-            if (target == "/out/6.htm")
-                m_sixBegun.release();
-            if (target == "/out/2.htm")
-                waitedForSix = m_sixBegun.tryAcquire(1, 30000); // one thread alone never gets there
-            return RecordingHost::copyFile(source, target, control);
-        }
-        bool waitedForSix = false;
-
-    private:
-        QSemaphore m_sixBegun;
-    };
-
     const CopyRequest request = numbered(CopyMode::NumberedFlat, "", 1, "", 200);
-    WaitingHost host;
+    WaitingHost host("/out/2.htm", "/out/6.htm", 30000);
     for (int n = 2; n <= 200; n += 2)
         host.failing.insert(QString("/out/%1.htm").arg(n), systemError(n == 2 ? EACCES : EIO));
     RecordingProgress progress;
     const CopyOutcome outcome = performCopies(request, host, &progress);
 
-    QVERIFY(host.waitedForSix);
+    QVERIFY(host.awaitedBegunMeanwhile);
     QCOMPARE(outcome.made, 100);
     QCOMPARE(outcome.failed, 100);
     QVERIFY(!outcome.stopped);
@@ -756,35 +765,16 @@ void TestCopyRun::parallelRunKeepsFailuresInOrder()
 // A second copy may begin while the first waits only when two threads copy.
 void TestCopyRun::largeSourceCopiedOnOneThread()
 {
-    class WaitingHost : public RecordingHost
-    {
-    public:
-        WaitingHost() : RecordingHost(true) { }
-        FileStatus copyFile(const QString &source, const QString &target,
-                            CopyControl *control) override
-        {
-            if (target == "/out/2.htm")
-                m_secondBegun.release();
-            if (target == "/out/1.htm")
-                secondBegunDuringFirst = m_secondBegun.tryAcquire(1, 2000);
-            return RecordingHost::copyFile(source, target, control);
-        }
-        bool secondBegunDuringFirst = false;
-
-    private:
-        QSemaphore m_secondBegun;
-    };
-
     const CopyRequest request = numbered(CopyMode::NumberedFlat, "", 1, "", 4);
-    WaitingHost small;
+    WaitingHost small("/out/1.htm", "/out/2.htm", 2000);
     small.sourceBytes = kLargestParallelSource;
     QCOMPARE(performCopies(request, small).made, 4);
-    QVERIFY(small.secondBegunDuringFirst);
+    QVERIFY(small.awaitedBegunMeanwhile);
 
-    WaitingHost large;
+    WaitingHost large("/out/1.htm", "/out/2.htm", 2000);
     large.sourceBytes = kLargestParallelSource + 1;
     QCOMPARE(performCopies(request, large).made, 4);
-    QVERIFY(!large.secondBegunDuringFirst);
+    QVERIFY(!large.awaitedBegunMeanwhile);
 }
 
 QTEST_APPLESS_MAIN(TestCopyRun)
