@@ -20,6 +20,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,6 +93,20 @@ qint64 allocatedBytes(const QString &path)
     return qint64(statOf(path).st_blocks) * 512;
 }
 
+// Whether files in `folder` can share the blocks of `source` (btrfs, XFS with reflink).
+bool canClone(const QString &source, const QString &folder)
+{
+    const QString probe = folder + "/clone-probe";
+    const int from = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    const int to =
+        ::open(QFile::encodeName(probe).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const bool cloned = from >= 0 && to >= 0 && ::ioctl(to, FICLONE, from) == 0;
+    ::close(from);
+    ::close(to);
+    QFile::remove(probe);
+    return cloned;
+}
+
 int openDescriptorCount()
 {
     return QDir(QStringLiteral("/proc/self/fd"))
@@ -153,8 +169,8 @@ void TestPosixCopySafety::cancelInTheMiddle_data()
 
     for (const bool exists : {false, true}) {
         const char *suffix = exists ? ", existing target" : ", new target";
-        for (const char *way :
-             {"copy_file_range", "sendfile", "read and write", "temporary names", "sparse source"})
+        for (const char *way : {"copy_file_range", "sendfile", "read and write", "temporary names",
+                                "sparse source", "clone"})
             QTest::addRow("%s%s", way, suffix) << exists << QString::fromLatin1(way);
     }
 }
@@ -174,8 +190,11 @@ void TestPosixCopySafety::cancelInTheMiddle()
     if (targetExists)
         QVERIFY(write(target, old));
 
+    if (way == "clone" && !canClone(source, m_out))
+        QSKIP("this file system cannot clone");
     ScriptedSyscalls sys;
-    sys.cloneError = EOPNOTSUPP;
+    if (way != "clone")
+        sys.cloneError = EOPNOTSUPP;
     if (way == "sendfile" || way == "read and write")
         sys.copyRangeError = EXDEV;
     if (way == "read and write")
