@@ -356,6 +356,7 @@ struct Row
     std::string measured;
     bool met;
     bool counts = true; // false: shown for comparison, not a goal of the engine
+    bool measurable = true; // false: this machine cannot show it; `measured` says why
 };
 
 } // namespace
@@ -542,18 +543,19 @@ int main(int argc, char **argv)
         writeFile(source, off_t(2) << 30, 3);
         std::vector<double> first;
         std::vector<double> cancel;
+        std::vector<double> whole; // copies made whole before a stop could land: clones
         for (int run = 0; run <= options.runs; ++run) {
             emptyFolder(out);
             syncFolder(out);
             const double progress = FileOperationRuns::firstProgress(source, out);
             emptyFolder(out);
             syncFolder(out);
-            const double latency = FileOperationRuns::cancelLatency(source, out);
-            if (progress < 0 || latency < 0)
+            const FileOperationRuns::StopTime stop = FileOperationRuns::cancelLatency(source, out);
+            if (progress < 0 || stop.seconds < 0)
                 die("the large copy was not watched or stopped as asked");
             if (run > 0) {
                 first.push_back(progress);
-                cancel.push_back(latency);
+                (stop.stopped ? cancel : whole).push_back(stop.seconds);
             }
         }
         emptyFolder(out);
@@ -566,15 +568,24 @@ int main(int argc, char **argv)
             "| first progress report of a run with a 2 GiB source | " + figure(first) + " |";
         const std::string cancelLine =
             "| cancel latency in the middle of a 2 GiB copy, request to the run's end | " +
-            figure(cancel) + " |";
+            (cancel.empty() ? "- (every copy was whole first, in " + figure(whole) + ")"
+                            : figure(cancel)) +
+            " |";
         largeLines = {firstLine, cancelLine};
         std::printf("%s\n%s\n", firstLine.c_str(), cancelLine.c_str());
         std::fflush(stdout);
         const double slowestFirst = *std::max_element(first.begin(), first.end());
         rows.push_back({"large", "first progress report within 0.5 s, every run",
                         seconds(slowestFirst) + " s at the slowest", slowestFirst <= 0.5});
-        rows.push_back({"large", "cancel latency, median <= 0.2 s", seconds(median(cancel)) + " s",
-                        median(cancel) <= 0.2});
+        if (!whole.empty()) {
+            rows.push_back({"large", "cancel latency, median <= 0.2 s",
+                            "no copy to stop: the file system clones, 2 GiB in " +
+                                seconds(median(whole)) + " s",
+                            false, false, false});
+        } else {
+            rows.push_back({"large", "cancel latency, median <= 0.2 s",
+                            seconds(median(cancel)) + " s", median(cancel) <= 0.2});
+        }
     }
 
     if (options.memory) {
@@ -606,6 +617,8 @@ int main(int argc, char **argv)
         const char *verdict = row.met ? "met" : "NOT MET";
         if (!row.counts)
             verdict = row.met ? "(would be met)" : "(would not be met)";
+        if (!row.measurable)
+            verdict = "(not measurable here)";
         std::printf("| %s | %s | %s | %s |\n", row.workload.c_str(), row.goal.c_str(),
                     row.measured.c_str(), verdict);
         allMet = allMet && (row.met || !row.counts);

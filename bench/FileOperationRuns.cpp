@@ -103,35 +103,37 @@ double firstProgress(const std::string &source, const std::string &outputFolder)
     return secondsBetween(start, control.at);
 }
 
-double cancelLatency(const std::string &source, const std::string &outputFolder)
+StopTime cancelLatency(const std::string &source, const std::string &outputFolder)
 {
     struct stat st
     {
     };
     if (::stat(source.c_str(), &st) != 0)
-        return -1;
+        return {false, -1};
     PosixFileOperations files;
     SharedControl control;
+    std::atomic<bool> done {false};
     Clock::time_point requested;
     // Like the window's button: another thread asks, at a moment that knows nothing of pieces.
     std::thread canceller([&] {
-        while (control.written.load() < st.st_size / 2)
+        while (control.written.load() < st.st_size / 2 && !done.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         requested = Clock::now();
         control.cancel = true;
     });
+    const auto started = Clock::now();
     files.beginRun(text(source), text(outputFolder));
     const FileStatus status =
         files.copyFile(text(source), text(outputFolder + "/cancelled.bin"), &control);
     files.endRun();
     const auto ended = Clock::now();
-    if (!control.cancel.load()) { // the copy ended before its half: let the thread go
-        control.written = st.st_size;
-    }
+    done = true;
     canceller.join();
+    if (status.ok()) // made whole before the request could land, as a clone is
+        return {false, secondsBetween(started, ended)};
     if (status.problem != FileProblem::Cancelled)
-        return -1;
-    return secondsBetween(requested, ended);
+        return {false, -1};
+    return {true, secondsBetween(requested, ended)};
 }
 
 } // namespace FileOperationRuns

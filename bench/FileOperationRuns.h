@@ -16,8 +16,14 @@ double twoThreads(const CopyTargets &targets);
 // copy, in seconds; the copy is then abandoned. Negative when no report came.
 double firstProgress(const std::string &source, const std::string &outputFolder);
 
+struct StopTime
+{
+    bool stopped; // false: the copy was made whole (or failed, with seconds < 0)
+    double seconds; // from the request to the end of the run; else the whole copy's time
+};
+
 // From a cancel request, made by another thread once about half the source is written, to the
-// end of the run, in seconds. Negative when the copy was not abandoned.
-double cancelLatency(const std::string &source, const std::string &outputFolder);
+// end of the run.
+StopTime cancelLatency(const std::string &source, const std::string &outputFolder);
 
 } // namespace FileOperationRuns
