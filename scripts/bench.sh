@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Builds the copy benchmark in Release and runs it: the copy run with the real Linux file
-# operations against a bare copy_file_range loop, tee, a cp loop and the open+close floor, on the
-# same disk as the repository. Prints a table of times and the goals, each marked met or not met.
+# operations (and the same file operations on two threads) against a bare copy_file_range loop,
+# tee, a cp loop and the open+close floor, on the same disk as the repository; then the first
+# progress report and the cancel latency of a 2 GiB copy. Prints a table of times and the goals,
+# each marked met or not met. bench/README.md tells what it measures and what it measured here.
 #
-#   scripts/bench.sh                 # every workload, 5 measured runs each after a warm-up
-#   scripts/bench.sh --runs 3 --only W1,W1o --no-memory
+#   scripts/bench.sh                 # everything, 5 measured runs each after a warm-up
+#   scripts/bench.sh --runs 3 --only W1,W1o,large --no-memory
 #
 # BUILD_DIR (default build/bench) is where it builds; BENCH_DIR (default the build folder) is
 # where the workloads are written, so point it at the disk you want to measure. Needs about
-# 6 GiB free there for the 20 x 256 MiB workload. Exits 1 when a goal is not met.
+# 8 GiB free there (5 GiB for the 20 x 256 MiB workload, 2 GiB for the large source). Exits 1
+# when a goal of the engine is not met.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
