@@ -362,7 +362,9 @@ std::string seconds(double value)
 struct Options
 {
     std::string folder;
-    int runs = 5;
+    // On a virtual machine one disturbed run moves a median of five ratios by 10-30 %; eleven
+    // hold it to a few per cent.
+    int runs = 11;
     std::vector<std::string> only;
     bool memory = true;
 };
@@ -491,10 +493,6 @@ int main(int argc, char **argv)
             // kernel throttles the next writer, so no method may always follow the same one.
             std::shuffle(methods.begin(), methods.end(), order);
             for (const Method method : methods) {
-                // The previous run's copies go to the disk before they are removed: removing
-                // them dirty would leave the disk a share of their writeback that depends on which
-                // method ran before, and the next run would pay for it.
-                syncFolder(out);
                 emptyFolder(out);
                 if (work.existing) {
                     for (const std::string &name : targets.names)

@@ -5,7 +5,7 @@
 # progress report and the cancel latency of a 2 GiB copy. Prints a table of times and the goals,
 # each marked met or not met. bench/README.md tells what it measures and what it measured here.
 #
-#   scripts/bench.sh                 # everything, 5 measured runs each after a warm-up
+#   scripts/bench.sh                 # everything, 11 measured runs each after a warm-up
 #   scripts/bench.sh --runs 3 --only W1,W1o,large --no-memory
 #
 # BUILD_DIR (default build/bench) is where it builds; BENCH_DIR (default the build folder) is
