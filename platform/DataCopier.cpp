@@ -14,7 +14,10 @@ using Clock = std::chrono::steady_clock;
 constexpr off_t kMiB = off_t(1) << 20;
 constexpr off_t kFirstPiece = kMiB;
 constexpr off_t kSmallestPiece = kMiB / 4;
-constexpr off_t kLargestPiece = 64 * kMiB;
+// From the page cache such a piece takes a few milliseconds; once the kernel holds a writer to the
+// disk's pace, a slow disk can take a quarter of a second over it, and the progress bar and a stop
+// wait for its end.
+constexpr off_t kLargestPiece = 16 * kMiB;
 constexpr size_t kBufferSize = size_t(1) << 20;
 // A piece that takes less grows, one that takes more shrinks.
 constexpr auto kQuickPiece = std::chrono::milliseconds(10);
