@@ -6,6 +6,7 @@
 #include "dialogs/MessageBoxes.h"
 #include "resources/Pictures.h"
 #include "widgets/BoxColour.h"
+#include "widgets/TabOrder.h"
 #include "widgets/Twips.h"
 
 #include <QFrame>
@@ -19,7 +20,6 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 
 namespace {
 
@@ -241,10 +241,8 @@ void AboutWindow::createControls()
     }
 
     // Tab reads the window as the eye does: the text, then the links line by line.
-    QWidget *const order[] = {m_descriptionBox,    m_otherProgramsBox, m_emailLink,
-                              m_otherProgramsLink, m_webPageLink,      m_messengerLink};
-    for (std::size_t i = 1; i < std::size(order); ++i)
-        QWidget::setTabOrder(order[i - 1], order[i]);
+    chainTabOrder({m_descriptionBox, m_otherProgramsBox, m_emailLink, m_otherProgramsLink,
+                   m_webPageLink, m_messengerLink});
 }
 
 // A caption wider than its label would be cut off. The link to the other programs grows to the

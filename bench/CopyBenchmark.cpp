@@ -502,16 +502,14 @@ int main(int argc, char **argv)
                 double time = -1;
                 size_t written = targets.names.size();
                 switch (method) {
-                case Method::Engine:
-                    if (steadyGoal) {
-                        PauseWatch watch;
-                        time = engineRun(targets, work.count, work.folders, &watch);
-                        if (run > 0)
-                            longestPause = std::max(longestPause, watch.longest());
-                    } else {
-                        time = engineRun(targets, work.count, work.folders);
-                    }
+                case Method::Engine: {
+                    PauseWatch watch;
+                    time =
+                        engineRun(targets, work.count, work.folders, steadyGoal ? &watch : nullptr);
+                    if (run > 0)
+                        longestPause = std::max(longestPause, watch.longest());
                     break;
+                }
                 case Method::TwoThreads:
                     time = FileOperationRuns::twoThreads(targets);
                     break;

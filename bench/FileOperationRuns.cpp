@@ -8,8 +8,6 @@
 #include <chrono>
 #include <thread>
 
-#include <sys/stat.h>
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -105,24 +103,23 @@ double firstProgress(const std::string &source, const std::string &outputFolder)
 
 StopTime cancelLatency(const std::string &source, const std::string &outputFolder)
 {
-    struct stat st
-    {
-    };
-    if (::stat(source.c_str(), &st) != 0)
-        return {false, -1};
     PosixFileOperations files;
     SharedControl control;
     std::atomic<bool> done {false};
     Clock::time_point requested;
+    const auto started = Clock::now();
+    const qint64 size = files.beginRun(text(source), text(outputFolder));
+    if (size <= 0) {
+        files.endRun();
+        return {false, -1};
+    }
     // Like the window's button: another thread asks, at a moment that knows nothing of pieces.
     std::thread canceller([&] {
-        while (control.written.load() < st.st_size / 2 && !done.load())
+        while (control.written.load() < size / 2 && !done.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         requested = Clock::now();
         control.cancel = true;
     });
-    const auto started = Clock::now();
-    files.beginRun(text(source), text(outputFolder));
     const FileStatus status =
         files.copyFile(text(source), text(outputFolder + "/cancelled.bin"), &control);
     files.endRun();

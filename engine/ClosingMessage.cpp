@@ -107,17 +107,6 @@ QString systemReason(int error)
 
 } // namespace
 
-QString groupedNumber(qint64 n)
-{
-    QString digits = QString::number(n);
-    const qsizetype firstDigit = n < 0 ? 1 : 0;
-    if (digits.size() - firstDigit < 5)
-        return digits;
-    for (qsizetype at = digits.size() - 3; at > firstDigit; at -= 3)
-        digits.insert(at, QChar(0x00A0));
-    return digits;
-}
-
 QString failureReason(const FileStatus &status)
 {
     switch (status.problem) {
@@ -150,7 +139,7 @@ QString closingMessage(const CopyRequest &request, const CopyOutcome &outcome)
         lines << kNoneWrittenText << QStringLiteral("Не выбрана выходная папка");
     } else if (outcome.allMade()) {
         lines << kAllWrittenText + request.outputFolder;
-    } else if (outcome.stopped) {
+    } else if (outcome.stopped()) {
         lines << QStringLiteral("Запись остановлена. ") + writtenOf(request, outcome);
         addFailures(lines, outcome);
     } else if (outcome.made == 0) {

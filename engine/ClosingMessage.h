@@ -3,6 +3,7 @@
 #include "engine/CopyOutcome.h"
 #include "engine/CopyRequest.h"
 #include "engine/FileOperations.h"
+#include "engine/GroupedNumber.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -10,10 +11,6 @@
 // The two texts that the program has always shown: every copy made, or none.
 inline const QString kAllWrittenText = QStringLiteral("Файлы записаны в ");
 inline const QString kNoneWrittenText = QStringLiteral("Ошибка. Файлы не записаны");
-
-// A number as Russian text sets it: groups of three digits parted by a no-break space from five
-// digits up ("1000", "30 000").
-QString groupedNumber(qint64 n);
 
 // Why a folder or a copy could not be made, in a few plain words; the system's own text for the
 // rarer errors.

@@ -29,12 +29,13 @@ struct CopyOutcome
     qint64 planned = 0; // the copies the request asks for
     qint64 made = 0;
     qint64 failed = 0;
-    bool stopped = false; // ended by a cancel before every planned copy was made or had failed
     bool noOutputFolder = false; // nothing was tried: there is no output folder to copy into
     QList<CopyFailure> failures; // the earliest failures in the run's order, kKeptFailures at most
     QString unendedLine; // a list's last line that no line break ends: typed, but no name
 
     bool allMade() const { return planned > 0 && made == planned; }
+    // Ended by a cancel before every planned copy was made or had failed.
+    bool stopped() const { return !noOutputFolder && made + failed < planned; }
 };
 
 // The counts and the earliest failures of a run whose copies may end on several threads at once.

@@ -137,33 +137,33 @@ private:
 // makes the copy, just before it.
 void makeCopies(SharedRun &run, int threads)
 {
-    if (threads < 2) {
-        CopyWorker(run).run();
-        return;
-    }
     std::exception_ptr helperFailure;
     std::thread helper;
-    try {
-        helper = std::thread([&run, &helperFailure] {
-            try {
-                CopyWorker(run).run();
-            } catch (...) {
-                helperFailure = std::current_exception();
-                run.halted.store(true);
-            }
-        });
-    } catch (const std::system_error &) {
-        // No thread to be had: one makes all the copies, as it would without parallel copies.
-        CopyWorker(run).run();
-        return;
+    if (threads > 1) {
+        try {
+            helper = std::thread([&run, &helperFailure] {
+                try {
+                    CopyWorker(run).run();
+                } catch (...) {
+                    helperFailure = std::current_exception();
+                    run.halted.store(true);
+                }
+            });
+        } catch (const std::system_error &) {
+            // No thread to be had: one makes all the copies, as it would without parallel copies.
+        }
     }
+    // Should this thread's copies throw, the helper stops at its next copy and is waited for.
     auto joinHelper = qScopeGuard([&run, &helper] {
-        run.halted.store(true);
-        helper.join();
+        if (helper.joinable()) {
+            run.halted.store(true);
+            helper.join();
+        }
     });
     CopyWorker(run).run();
     joinHelper.dismiss();
-    helper.join();
+    if (helper.joinable())
+        helper.join();
     if (helperFailure)
         std::rethrow_exception(helperFailure);
 }
@@ -200,7 +200,6 @@ CopyOutcome performCopies(const CopyRequest &request, FileOperations &files, Cop
     outcome.made = tally.made();
     outcome.failed = tally.failed();
     outcome.failures = tally.failures();
-    outcome.stopped = outcome.made + outcome.failed < outcome.planned;
     return outcome;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/NameListFile.h"
 
+#include "engine/GroupedNumber.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -52,22 +54,11 @@ QString fromUtf16(QByteArrayView bytes, bool littleEndian)
     return text;
 }
 
-// Thousands apart by a no-break space, from five digits on, as Russian text writes numbers.
-QString russianNumber(qint64 value)
-{
-    QString digits = QString::number(value);
-    if (digits.size() > 4) {
-        for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
-            digits.insert(at, QChar(0x00A0));
-    }
-    return digits;
-}
-
 QString sizeText(qint64 bytes)
 {
     constexpr qint64 mebibyte = 1024 * 1024;
-    return bytes % mebibyte == 0 ? russianNumber(bytes / mebibyte) + QStringLiteral(" МиБ")
-                                 : russianNumber(bytes) + QStringLiteral(" байт");
+    return bytes % mebibyte == 0 ? groupedNumber(bytes / mebibyte) + QStringLiteral(" МиБ")
+                                 : groupedNumber(bytes) + QStringLiteral(" байт");
 }
 
 QString notAFileReason(mode_t mode)
@@ -149,14 +140,14 @@ NameListFileResult listTextOf(const QString &content, const NameListLimits &limi
                 return failure(
                     QStringLiteral(
                         "В строке %1 есть символ NUL, а в имени файла его быть не может.")
-                        .arg(russianNumber(line)));
+                        .arg(groupedNumber(line)));
             if (QChar::isSurrogate(c)) {
                 const bool paired =
                     QChar::isHighSurrogate(c) && i + 1 < size && chars[i + 1].isLowSurrogate();
                 if (!paired)
                     return failure(QStringLiteral("В строке %1 испорченный символ UTF-16 "
                                                   "(половина суррогатной пары).")
-                                       .arg(russianNumber(line)));
+                                       .arg(groupedNumber(line)));
                 lineBytes += 4; // a pair is one character beyond U+FFFF
                 ++i;
                 continue;
@@ -169,11 +160,11 @@ NameListFileResult listTextOf(const QString &content, const NameListLimits &limi
         if (line > limits.lines)
             return failure(QStringLiteral("В файле больше %1 строк: список может содержать не "
                                           "больше %1 имён.")
-                               .arg(russianNumber(limits.lines)));
+                               .arg(groupedNumber(limits.lines)));
         if (lineBytes > limits.lineBytes)
             return failure(QStringLiteral("Строка %1 слишком длинная: путь к файлу может занимать "
                                           "не больше %2 байт.")
-                               .arg(russianNumber(line), russianNumber(limits.lineBytes)));
+                               .arg(groupedNumber(line), groupedNumber(limits.lineBytes)));
         text += QStringView(content).sliced(lineStart, i - lineStart);
         text += kCrLf;
         if (c == u'\r' && i + 1 < size && chars[i + 1] == u'\n')

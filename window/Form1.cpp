@@ -396,12 +396,11 @@ void Form1::writeClicked()
     if (!acceptPathName(request.sourcePath, PathRole::Source, PathCheck::Write) ||
         !acceptPathName(request.outputFolder, PathRole::OutputFolder, PathCheck::Write))
         return;
-    writeCopies();
+    writeCopies(request);
 }
 
-void Form1::writeCopies()
+void Form1::writeCopies(const CopyRequest &request)
 {
-    const CopyRequest request = copyRequest();
     // No outcome when the program is ending: the run was stopped and wants no message.
     if (const std::optional<CopyOutcome> outcome = runWithProgress(this, request, m_files))
         m_messages.showMessage(this, kApplicationTitle, closingMessage(request, *outcome));

@@ -91,7 +91,7 @@ private:
 
     // Button clicks.
     void writeClicked(); // checks the run's paths, then writeCopies()
-    void writeCopies();
+    void writeCopies(const CopyRequest &request);
     void showAbout();
     void clearNameList();
     // The mode switches; toggled, so they run only on a change, nested in a setChecked().

@@ -1,6 +1,7 @@
 #include "window/Form1Controls.h"
 
 #include "widgets/BoxColour.h"
+#include "widgets/TabOrder.h"
 #include "widgets/Twips.h"
 #include "window/TypingLimit.h"
 
@@ -13,7 +14,6 @@
 #include <QStyle>
 #include <QTimer>
 
-#include <iterator>
 
 namespace {
 
@@ -173,14 +173,10 @@ void Form1Controls::createControls(QWidget *window)
 
 void Form1Controls::arrangeTabOrder()
 {
-    QWidget *const order[] = {m_sourceButton,  m_outputFolderButton, m_prefixBox,
-                              m_startBox,      m_suffixBox,          m_extensionBox,
-                              m_countBox,      m_nameListBox,        m_writeButton,
-                              m_helpButton,    m_ownFolderCheck,     m_keepNameCheck,
-                              m_nameListCheck, m_clearListButton,    m_outputFolderBox,
-                              m_sourceNameBox, m_openListButton,     m_saveListButton};
-    for (std::size_t i = 1; i < std::size(order); ++i)
-        QWidget::setTabOrder(order[i - 1], order[i]);
+    chainTabOrder({m_sourceButton, m_outputFolderButton, m_prefixBox, m_startBox, m_suffixBox,
+                   m_extensionBox, m_countBox, m_nameListBox, m_writeButton, m_helpButton,
+                   m_ownFolderCheck, m_keepNameCheck, m_nameListCheck, m_clearListButton,
+                   m_outputFolderBox, m_sourceNameBox, m_openListButton, m_saveListButton});
 }
 
 // The controls have fixed places and sizes; the platform's UI font is often wider than the one

@@ -415,7 +415,7 @@ void TestCopyRun::closingMessage()
     QCOMPARE(progress.made, outcome.made);
     QCOMPARE(progress.failed, outcome.failed);
     QCOMPARE(outcome.made + outcome.failed, outcome.planned);
-    QVERIFY(!outcome.stopped);
+    QVERIFY(!outcome.stopped());
     QCOMPARE(outcome.failures.size(), qMin<qint64>(outcome.failed, kKeptFailures));
 
     // runCopies shows the same single message.
@@ -436,7 +436,6 @@ void TestCopyRun::messageTexts_data()
         result.planned = planned;
         result.made = made;
         result.failed = failed;
-        result.stopped = made + failed < planned;
         for (int i = 0; i < named; ++i)
             result.failures << CopyFailure {i, QString("f%1").arg(i), systemError(ENOSPC)};
         return result;
@@ -640,7 +639,7 @@ void TestCopyRun::stoppedBetweenCopies()
     QCOMPARE(::closingMessage(request, outcome).split(u'\n'), lines);
     QCOMPARE(qint64(operationsOf(host).size()), stopAfter);
     QCOMPARE(progress.made + progress.failed, stopAfter);
-    QCOMPARE(outcome.stopped, stopAfter < 40);
+    QCOMPARE(outcome.stopped(), stopAfter < 40);
 }
 
 // The copy in hand is abandoned at the byte where the cancel comes; no further copy begins.
@@ -656,7 +655,7 @@ void TestCopyRun::cancelInTheMiddleOfACopy()
              (QStringList {"made /out/1.htm", "made /out/2.htm", "abandoned /out/3.htm"}));
     QCOMPARE(outcome.made, 2);
     QCOMPARE(outcome.failed, 0);
-    QVERIFY(outcome.stopped);
+    QVERIFY(outcome.stopped());
     QCOMPARE(progress.bytes, 2600);
     QCOMPARE(progress.inHand, (QStringList {"1.htm", "2.htm", "3.htm"}));
     QCOMPARE(::closingMessage(request, outcome),
@@ -750,7 +749,7 @@ void TestCopyRun::parallelRunKeepsFailuresInOrder()
     QVERIFY(host.awaitedBegunMeanwhile);
     QCOMPARE(outcome.made, 100);
     QCOMPARE(outcome.failed, 100);
-    QVERIFY(!outcome.stopped);
+    QVERIFY(!outcome.stopped());
     QCOMPARE(outcome.failures,
              (QList<CopyFailure> {{1, "2.htm", systemError(EACCES)},
                                   {3, "4.htm", systemError(EIO)},

@@ -1,4 +1,5 @@
 #include "engine/NameListFile.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,15 +108,9 @@ private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
     void putBytes(const QString &name, const QByteArray &bytes)
     {
-        QFile file(path(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(bytes), bytes.size());
+        QVERIFY(TestFiles::write(path(name), bytes));
     }
-    QByteArray bytesOf(const QString &name)
-    {
-        QFile file(path(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
+    QByteArray bytesOf(const QString &name) { return TestFiles::read(path(name)); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };

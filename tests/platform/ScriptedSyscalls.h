@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/DataCopier.h"
 #include "platform/PosixSyscalls.h"
 
 #include <QtGlobal>
@@ -37,6 +38,14 @@ public:
     int copyRangeError = 0;
     bool copyRangeEndsEarly = false; // returns 0 as if the source ended
     int sendFileError = 0;
+
+    // The file system offers `fastest` and the slower ways only.
+    void offerWaysFrom(DataWay fastest)
+    {
+        cloneError = fastest > DataWay::Clone ? EOPNOTSUPP : 0;
+        copyRangeError = fastest > DataWay::CopyRange ? EXDEV : 0;
+        sendFileError = fastest > DataWay::SendFile ? EINVAL : 0;
+    }
     int exchangeError = 0;
     int noReplaceError = 0; // RENAME_NOREPLACE
     int unnamedError = 0; // O_TMPFILE

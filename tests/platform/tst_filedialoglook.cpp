@@ -59,6 +59,7 @@ void TestFileDialogLook::places_data()
     QTest::addColumn<QString>("userDirs"); // ~/.config/user-dirs.dirs, none when empty
     QTest::addColumn<QStringList>("folders"); // made under the home folder
     QTest::addColumn<QStringList>("expected"); // after the computer, relative to home
+    QTest::addColumn<QString>("fileInstead"); // a file made under home, none when empty
 
     const QString russianDirs = QStringLiteral("XDG_DESKTOP_DIR=\"$HOME/Рабочий стол\"\n"
                                                "XDG_DOCUMENTS_DIR=\"$HOME/Документы\"\n"
@@ -68,23 +69,25 @@ void TestFileDialogLook::places_data()
         << QStringList {QStringLiteral("Рабочий стол"), QStringLiteral("Документы"),
                         QStringLiteral("Загрузки")}
         << QStringList {QStringLiteral("."), QStringLiteral("Рабочий стол"),
-                        QStringLiteral("Документы"), QStringLiteral("Загрузки")};
+                        QStringLiteral("Документы"), QStringLiteral("Загрузки")}
+        << QString();
     QTest::newRow("missing ones are left out")
         << russianDirs << QStringList {QStringLiteral("Документы")}
-        << QStringList {QStringLiteral("."), QStringLiteral("Документы")};
+        << QStringList {QStringLiteral("."), QStringLiteral("Документы")} << QString();
     QTest::newRow("default names without the user's settings")
         << QString() << QStringList {QStringLiteral("Desktop"), QStringLiteral("Downloads")}
-        << QStringList {QStringLiteral("."), QStringLiteral("Desktop"),
-                        QStringLiteral("Downloads")};
+        << QStringList {QStringLiteral("."), QStringLiteral("Desktop"), QStringLiteral("Downloads")}
+        << QString();
     // xdg-user-dirs points a place that the user turned off at the home folder itself.
     QTest::newRow("a place that is the home folder is listed once")
         << QStringLiteral("XDG_DESKTOP_DIR=\"$HOME/\"\nXDG_DOCUMENTS_DIR=\"$HOME\"\n"
                           "XDG_DOWNLOAD_DIR=\"$HOME/Загрузки\"\n")
         << QStringList {QStringLiteral("Загрузки")}
-        << QStringList {QStringLiteral("."), QStringLiteral("Загрузки")};
+        << QStringList {QStringLiteral("."), QStringLiteral("Загрузки")} << QString();
     QTest::newRow("a file in a folder's place is not a place")
         << russianDirs << QStringList {QStringLiteral("Загрузки")}
-        << QStringList {QStringLiteral("."), QStringLiteral("Загрузки")};
+        << QStringList {QStringLiteral("."), QStringLiteral("Загрузки")}
+        << QStringLiteral("Рабочий стол");
 }
 
 void TestFileDialogLook::places()
@@ -92,6 +95,7 @@ void TestFileDialogLook::places()
     QFETCH(QString, userDirs);
     QFETCH(QStringList, folders);
     QFETCH(QStringList, expected);
+    QFETCH(QString, fileInstead);
     const QDir home(m_home->path());
     QVERIFY(home.mkpath(QStringLiteral(".config")));
     if (!userDirs.isEmpty())
@@ -99,8 +103,8 @@ void TestFileDialogLook::places()
                                  userDirs.toUtf8()));
     for (const QString &folder : std::as_const(folders))
         QVERIFY(home.mkpath(folder));
-    if (QTest::currentDataTag() == QLatin1String("a file in a folder's place is not a place"))
-        QVERIFY(TestFiles::write(home.filePath(QStringLiteral("Рабочий стол")), "x"));
+    if (!fileInstead.isEmpty())
+        QVERIFY(TestFiles::write(home.filePath(fileInstead), "x"));
 
     QList<QUrl> wanted {QUrl(QStringLiteral("file:"))};
     for (const QString &place : std::as_const(expected))

@@ -231,11 +231,8 @@ void TestPosixChangingWorld::sourceChangesDuringCopy()
     if (targetExists)
         QVERIFY(write(m_out + "/copy.bin", old));
     ScriptedSyscalls sys;
-    if (readWrite) {
-        sys.cloneError = EOPNOTSUPP;
-        sys.copyRangeError = EXDEV;
-        sys.sendFileError = EINVAL;
-    }
+    if (readWrite)
+        sys.offerWaysFrom(DataWay::ReadWrite);
     ActingControl control(kMiB, [&] {
         if (change == "longer")
             QVERIFY(rewrite(m_source, bytes + "more", 1000000000));

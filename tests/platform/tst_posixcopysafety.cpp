@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -32,8 +33,7 @@ namespace {
 
 constexpr qint64 kMiB = 1024 * 1024;
 
-// Hears the progress of one copy and asks it to stop once a chosen number of bytes is written;
-// `atBytes`, when set, runs there once instead (to change the source, say).
+// Hears the progress of one copy and asks it to stop once a chosen number of bytes is written.
 class RecordingControl : public CopyControl
 {
 public:
@@ -91,6 +91,19 @@ bool writeSparse(const QString &path, qint64 size, const QList<QPair<qint64, qin
 qint64 allocatedBytes(const QString &path)
 {
     return qint64(statOf(path).st_blocks) * 512;
+}
+
+// The fastest way a row's `way` lets the file system offer; the other rows copy with
+// copy_file_range.
+DataWay fastestWay(const QString &way)
+{
+    if (way == "clone")
+        return DataWay::Clone;
+    if (way == "sendfile")
+        return DataWay::SendFile;
+    if (way == "read and write")
+        return DataWay::ReadWrite;
+    return DataWay::CopyRange;
 }
 
 // Whether files in `folder` can share the blocks of `source` (btrfs, XFS with reflink).
@@ -193,12 +206,7 @@ void TestPosixCopySafety::cancelInTheMiddle()
     if (way == "clone" && !canClone(source, m_out))
         QSKIP("this file system cannot clone");
     ScriptedSyscalls sys;
-    if (way != "clone")
-        sys.cloneError = EOPNOTSUPP;
-    if (way == "sendfile" || way == "read and write")
-        sys.copyRangeError = EXDEV;
-    if (way == "read and write")
-        sys.sendFileError = EINVAL;
+    sys.offerWaysFrom(fastestWay(way));
     if (way == "temporary names")
         sys.unnamedError = EOPNOTSUPP;
     const int descriptors = openDescriptorCount();
@@ -310,11 +318,8 @@ void TestPosixCopySafety::progressAddsUp()
         QVERIFY(write(source, pattern(size)));
     ScriptedSyscalls sys;
     sys.sourceSettled = held;
-    if (readWrite) {
-        sys.cloneError = EOPNOTSUPP;
-        sys.copyRangeError = EXDEV;
-        sys.sendFileError = EINVAL;
-    }
+    if (readWrite)
+        sys.offerWaysFrom(DataWay::ReadWrite);
 
     PosixFileOperations files(&sys);
     QCOMPARE(files.beginRun(source, m_out), size);
@@ -359,11 +364,8 @@ void TestPosixCopySafety::sparseSourceStaysSparse()
     if (targetExists)
         QVERIFY(write(m_out + "/copy.bin", pattern(1000, 3)));
     ScriptedSyscalls sys;
-    sys.cloneError = EOPNOTSUPP; // a clone would keep the holes by itself
-    if (way == "sendfile" || way == "read and write")
-        sys.copyRangeError = EXDEV;
-    if (way == "read and write")
-        sys.sendFileError = EINVAL;
+    // A clone would keep the holes by itself.
+    sys.offerWaysFrom(std::max(fastestWay(way), DataWay::CopyRange));
 
     PosixFileOperations files(&sys);
     files.beginRun(source, m_out);
@@ -403,11 +405,8 @@ void TestPosixCopySafety::fileSizeLimitFailsTheCopy()
         QVERIFY(write(m_out + "/copy.bin", old));
     ScriptedSyscalls sys;
     sys.sourceSettled = held;
-    if (readWrite) {
-        sys.cloneError = EOPNOTSUPP;
-        sys.copyRangeError = EXDEV;
-        sys.sendFileError = EINVAL;
-    }
+    if (readWrite)
+        sys.offerWaysFrom(DataWay::ReadWrite);
     PosixFileOperations files(&sys);
 
     // Without the file operations' care this kills the test with SIGXFSZ.

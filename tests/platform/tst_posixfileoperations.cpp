@@ -571,11 +571,9 @@ void TestPosixFileOperations::failureLeavesNothingBehind()
     const QStringList before = tree(m_dir->path());
 
     ScriptedSyscalls sys;
-    sys.cloneError = EOPNOTSUPP;
-    if (call == ScriptedSyscalls::Call::SendFile || readWrite)
-        sys.copyRangeError = EXDEV;
-    if (readWrite)
-        sys.sendFileError = EINVAL;
+    sys.offerWaysFrom(readWrite                                      ? DataWay::ReadWrite
+                          : call == ScriptedSyscalls::Call::SendFile ? DataWay::SendFile
+                                                                     : DataWay::CopyRange);
     sys.maxChunk = 16 * 1024; // so the failure comes mid-copy, after data was written
     sys.failing = call;
     sys.failError = error;

@@ -3,6 +3,7 @@
 #include "dialogs/FileDialogService.h"
 #include "platform/PosixFileOperations.h"
 #include "tests/support/ScriptedServices.h"
+#include "tests/support/TestFiles.h"
 #include "window/Form1.h"
 
 #include <QApplication>
@@ -43,17 +44,10 @@ protected:
 
     static inline const QString kSuccess = QStringLiteral("Файлы записаны в ");
 
-    static QByteArray readAll(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
-
+    // Writes the file, making its folder first.
     static bool writeAll(const QString &path, const QByteArray &bytes)
     {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+        return QDir().mkpath(QFileInfo(path).absolutePath()) && TestFiles::write(path, bytes);
     }
 
     // Every file below the folder, as sorted relative paths.

@@ -209,7 +209,7 @@ void TestCopyRunner::normalRun()
     QCOMPARE(outcome->planned, qint64(count));
     QCOMPARE(outcome->made, made);
     QCOMPARE(outcome->failed, count - made);
-    QVERIFY(!outcome->stopped);
+    QVERIFY(!outcome->stopped());
     QCOMPARE(files.finished(), count);
     QVERIFY(!files.ranOnTestThread());
     QVERIFY(window.findChildren<QDialog *>().isEmpty());
@@ -350,7 +350,7 @@ void TestCopyRunner::longRunShowsProgress()
     QCOMPARE(outcome->planned, qint64(5));
     QCOMPARE(outcome->made, made);
     QCOMPARE(outcome->failed, qint64(1));
-    QCOMPARE(outcome->stopped, !stop.isEmpty());
+    QCOMPARE(outcome->stopped(), !stop.isEmpty());
     QCOMPARE(files.entered(), attempted);
     QCOMPARE(files.finished(), attempted);
     // The progress window is gone before the closing message can show.

@@ -132,8 +132,8 @@ void TestForm1NameList::saveNameList()
     QCOMPARE(call.request.initialFolder, m_h->appFolder);
     QCOMPARE(call.request.nameFilters,
              QStringList {QStringLiteral("Список имён файлов-копий ( *.lst ) (*.lst)")});
-    QCOMPARE(readAll(lists + u'/' + written), bytes);
-    QCOMPARE(readAll(lists + QStringLiteral("/x.lst")), QByteArray("old"));
+    QCOMPARE(TestFiles::read(lists + u'/' + written), bytes);
+    QCOMPARE(TestFiles::read(lists + QStringLiteral("/x.lst")), QByteArray("old"));
     QCOMPARE(m_text4->toPlainText(), shownBefore);
     QVERIFY(m_h->messages.shown.isEmpty());
 }

@@ -178,7 +178,8 @@ void TestForm1UnreadableNames::unreadableNamesRefused()
              << "src/ds2.htm";
     std::sort(expected.begin(), expected.end());
     QCOMPARE(entriesByBytes(m_h->root.path()), expected);
-    QCOMPARE(readAll(sourceFolder() + QStringLiteral("/ds2.htm")), QByteArray("the chosen source"));
+    QCOMPARE(TestFiles::read(sourceFolder() + QStringLiteral("/ds2.htm")),
+             QByteArray("the chosen source"));
 }
 
 QTEST_MAIN(TestForm1UnreadableNames)

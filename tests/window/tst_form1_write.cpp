@@ -66,7 +66,7 @@ void TestForm1Write::numberedRunFromTheKeyboard()
         expected.append(QStringLiteral("ds%1ty.htm").arg(n));
     expected.sort();
     QCOMPARE(filesBelow(sourceFolder()), expected);
-    QCOMPARE(readAll(sourceFolder() + QStringLiteral("/ds10ty.htm")),
+    QCOMPARE(TestFiles::read(sourceFolder() + QStringLiteral("/ds10ty.htm")),
              QByteArray("<html>page</html>"));
 }
 
@@ -116,14 +116,14 @@ void TestForm1Write::runsByMode()
 
     QCOMPARE(filesBelow(output), expected);
     for (const QString &copy : expected)
-        QCOMPARE(readAll(output + u'/' + copy), QByteArray("la la"));
+        QCOMPARE(TestFiles::read(output + u'/' + copy), QByteArray("la la"));
     QCOMPARE(m_h->messages.shown.size(), 1);
     // The unended last line of the list is named as skipped.
     const QString skipped = list
         ? QStringLiteral("\nПоследняя строка «c» пропущена: она не завершена нажатием Enter")
         : QString();
     QCOMPARE(m_h->messages.shown[0].text, kSuccess + output + skipped);
-    QCOMPARE(readAll(sourceFolder() + QStringLiteral("/song.txt")), QByteArray("la la"));
+    QCOMPARE(TestFiles::read(sourceFolder() + QStringLiteral("/song.txt")), QByteArray("la la"));
 }
 
 void TestForm1Write::fileWithoutExtension()
