@@ -14,7 +14,6 @@
 #include <QStyle>
 #include <QTimer>
 
-
 namespace {
 
 // The user types at most this many characters into the start, extension and count boxes.
