@@ -135,7 +135,25 @@ QString failureReason(const FileStatus &status)
 QString closingMessage(const CopyRequest &request, const CopyOutcome &outcome)
 {
     QStringList lines;
-    if (outcome.noOutputFolder) {
+    const QString made = QStringLiteral("%1 из %2 %3 в %4")
+                             .arg(groupedNumber(outcome.made), groupedNumber(outcome.planned),
+                                  copiesGenitive(outcome.planned), request.outputFolder);
+    if (outcome.writeOut.problem == FileProblem::Cancelled) {
+        // The copies exist, but the system may still hold them in memory: a medium pulled out
+        // now would lose them, and the user must hear that rather than "written".
+        lines << QStringLiteral("Ожидание записи на диск прервано. Создано ") + made +
+                QStringLiteral(", но они, возможно, ещё не сохранены на диске.")
+              << QStringLiteral(
+                     "Не извлекайте носитель и не выключайте компьютер, пока система не "
+                     "закончит запись.");
+        addFailures(lines, outcome);
+    } else if (!outcome.writeOut.ok()) {
+        lines << QStringLiteral("Ошибка. Копии не удалось записать на диск: ") +
+                failureReason(outcome.writeOut)
+              << QStringLiteral("Создано ") + made +
+                QStringLiteral(", но на диске они могут быть неполными или отсутствовать.");
+        addFailures(lines, outcome);
+    } else if (outcome.noOutputFolder) {
         lines << kNoneWrittenText << QStringLiteral("Не выбрана выходная папка");
     } else if (outcome.allMade()) {
         lines << kAllWrittenText + request.outputFolder;

@@ -32,8 +32,11 @@ struct CopyOutcome
     bool noOutputFolder = false; // nothing was tried: there is no output folder to copy into
     QList<CopyFailure> failures; // the earliest failures in the run's order, kKeptFailures at most
     QString unendedLine; // a list's last line that no line break ends: typed, but no name
+    // How the wait for the made copies to reach the device ended: success, Cancelled when the
+    // user stopped waiting, or the failure that keeps them from being there.
+    FileStatus writeOut;
 
-    bool allMade() const { return planned > 0 && made == planned; }
+    bool allMade() const { return planned > 0 && made == planned && writeOut.ok(); }
     // Ended by a cancel before every planned copy was made or had failed.
     bool stopped() const { return !noOutputFolder && made + failed < planned; }
 };

@@ -2,6 +2,7 @@
 
 #include "engine/PathSeparator.h"
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -28,11 +29,52 @@ struct SharedRun
     CopyTally &tally;
     const qint64 sourceBytes;
     std::atomic<bool> halted {false}; // a copy was abandoned, or a thread broke down
+    std::atomic<qint64> bytesWritten {0}; // as the progress heard them
+    QElapsedTimer clock;
+    std::atomic<qint64> nextLook {0}; // when the unwritten data is looked at next, by the clock
 
     bool stopping() const
     {
         return halted.load(std::memory_order_relaxed) || (progress && progress->cancelRequested());
     }
+
+    // Tells the progress how much of what was written still waits in memory; the look costs a
+    // read of a system file, so it is made a few times a second at most, whatever the copies.
+    void lookAtUnwritten(bool now)
+    {
+        if (!progress)
+            return;
+        const qint64 time = clock.elapsed();
+        qint64 due = nextLook.load(std::memory_order_relaxed);
+        if (!now && (time < due || !nextLook.compare_exchange_strong(due, time + kLookEveryMs)))
+            return;
+        const qint64 unwritten = files.unwrittenBytes();
+        if (unwritten >= 0)
+            progress->unwrittenBytes(std::min(unwritten, bytesWritten.load()));
+    }
+
+    static constexpr qint64 kLookEveryMs = 100;
+};
+
+// Watches the wait for the copies to reach the device.
+class WriteOutWatch : public WriteOutControl
+{
+public:
+    explicit WriteOutWatch(SharedRun &run) : m_run(run) { }
+
+    void bytesLeft(qint64 bytes) override
+    {
+        if (m_run.progress)
+            m_run.progress->unwrittenBytes(std::clamp<qint64>(bytes, 0, m_run.bytesWritten));
+    }
+
+    bool stopRequested() const override
+    {
+        return m_run.progress && m_run.progress->stopWaitingRequested();
+    }
+
+private:
+    SharedRun &m_run;
 };
 
 // Watches the copy in hand for one copying thread. The file operations may report the bytes in
@@ -60,8 +102,10 @@ private:
         if (bytes <= 0)
             return;
         m_reported += bytes;
+        m_run.bytesWritten.fetch_add(bytes);
         if (m_run.progress)
             m_run.progress->bytesWritten(bytes);
+        m_run.lookAtUnwritten(false);
     }
 
     SharedRun &m_run;
@@ -189,7 +233,8 @@ CopyOutcome performCopies(const CopyRequest &request, FileOperations &files, Cop
         progress->runStarted(plan.size(), sourceBytes);
 
     CopyTally tally;
-    SharedRun run {request, files, progress, plan, tally, sourceBytes};
+    SharedRun run {request, files, progress, plan, tally, sourceBytes, {}, {}, {}, {}};
+    run.clock.start();
     // Two threads win on small copies, where system calls cost more than the data. Large copies
     // are bound by the disk's writeback, and two at once only double the dirty data that the
     // kernel then throttles.
@@ -200,6 +245,15 @@ CopyOutcome performCopies(const CopyRequest &request, FileOperations &files, Cop
     outcome.made = tally.made();
     outcome.failed = tally.failed();
     outcome.failures = tally.failures();
+    // A copy in the page cache is not yet on the device: a medium pulled out now would lose it.
+    // A stopped run waits too, for the copies it counts as written.
+    if (outcome.made > 0) {
+        if (progress)
+            progress->writeOutStarted();
+        run.lookAtUnwritten(true);
+        WriteOutWatch watch(run);
+        outcome.writeOut = files.writeOut(&watch);
+    }
     return outcome;
 }
 

@@ -39,14 +39,23 @@ public:
     virtual void copyFinished(bool made) { Q_UNUSED(made) }
     // Asked before each copy and during one: the copy in hand is abandoned, no other begins.
     virtual bool cancelRequested() const = 0;
+
+    // Now and then during the copies, and a few times a second while the run waits for them to
+    // reach the device: how many of the bytes written so far the system still holds in memory.
+    // Never more than the bytes written; not called where the system cannot tell.
+    virtual void unwrittenBytes(qint64 bytes) { Q_UNUSED(bytes) }
+    // The copies are over, and some were made: the run now waits until they are on the device.
+    virtual void writeOutStarted() { }
+    // Asked during that wait: the run stops waiting, and its copies may not be on the device yet.
+    virtual bool stopWaitingRequested() const { return false; }
 };
 
 // Sources up to this size are copied on two threads when the file operations allow it.
 inline constexpr qint64 kLargestParallelSource = qint64(8) << 20;
 
-// Makes the folders and copies of one run. When the file operations allow it and the source is
-// no larger than kLargestParallelSource, the copies are made on two threads; the outcome is the
-// same as on one.
+// Makes the folders and copies of one run, then waits until the copies made are on the device.
+// When the file operations allow it and the source is no larger than kLargestParallelSource, the
+// copies are made on two threads; the outcome is the same as on one.
 CopyOutcome performCopies(const CopyRequest &request, FileOperations &files,
                           CopyProgress *progress = nullptr);
 

@@ -41,6 +41,16 @@ public:
     virtual bool cancelRequested() const = 0;
 };
 
+// Watches the wait at the end of a run for the copies to reach the device: it hears, a few times
+// a second, how much the system still holds in memory to write, and may stop the wait.
+class WriteOutControl
+{
+public:
+    virtual ~WriteOutControl() = default;
+    virtual void bytesLeft(qint64 bytes) = 0;
+    virtual bool stopRequested() const = 0;
+};
+
 // The file system as the copy run sees it.
 class FileOperations
 {
@@ -66,6 +76,20 @@ public:
         return 0;
     }
     virtual void endRun() { }
+
+    // Returns once everything the run made (data, names, folders) is on the device, so that a
+    // medium pulled out or a power cut afterwards loses none of it. A wait stopped through
+    // `control` returns FileProblem::Cancelled at once; the system goes on writing by itself.
+    // Any other failure means that the copies may not be on the device.
+    virtual FileStatus writeOut(WriteOutControl *control)
+    {
+        Q_UNUSED(control)
+        return FileStatus::success();
+    }
+
+    // How many bytes the system holds in memory that are still to be written to its devices, or
+    // -1 when it cannot tell. Cheap enough to ask a few times a second.
+    virtual qint64 unwrittenBytes() { return -1; }
 
     // True when makeFolder and copyFile may be called from two threads at once, between
     // beginRun() and endRun(), the same target name included.

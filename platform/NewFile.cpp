@@ -194,6 +194,8 @@ FileStatus NewFile::placeUnnamed(const struct stat &source)
             return status;
         if (!exists)
             continue; // gone meanwhile: link in as a new file
+        if (const FileStatus synced = syncData(); !synced)
+            return synced;
 
         const std::lock_guard<std::mutex> lock(g_naming);
         FileStatus status = nameUnnamed();
@@ -244,6 +246,8 @@ FileStatus NewFile::placeNamed(const struct stat &source, bool taken)
             return status;
         if (!exists)
             continue;
+        if (const FileStatus synced = syncData(); !synced)
+            return synced;
         bool again = false;
         const FileStatus status = swapIn(source, again);
         if (!again)
@@ -344,6 +348,33 @@ FileStatus NewFile::swapIn(const struct stat &source, bool &again)
         return FileStatus::fromErrno(errno);
     m_temporary.clear();
     m_placed = true;
+    return FileStatus::success();
+}
+
+// A file replaced before its successor's data is on the device would be lost to a power cut or a
+// medium pulled out in between: the name could then lead to an empty file. Once per copy, just
+// before the first swap.
+FileStatus NewFile::syncData()
+{
+    if (m_synced)
+        return FileStatus::success();
+    int fd = m_fd;
+    if (fd < 0) {
+        fd = m_sys.openAt(m_folderFd, m_temporary.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC,
+                          0);
+        if (fd < 0)
+            return FileStatus::fromErrno(errno);
+    }
+    int result;
+    do {
+        result = m_sys.dataSync(fd);
+    } while (result != 0 && errno == EINTR);
+    const int error = errno;
+    if (fd != m_fd)
+        m_sys.closeFd(fd);
+    if (result != 0)
+        return FileStatus::fromErrno(error);
+    m_synced = true;
     return FileStatus::success();
 }
 

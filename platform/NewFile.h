@@ -54,8 +54,9 @@ public:
     // Gives the file the source's permission bits and modification time.
     FileStatus finish(const struct stat &source);
 
-    // Puts the complete file under its name: linked in while the name is free, else swapped in
-    // atomically for what stands there, when examineTarget allows it.
+    // Puts the complete file under its name: linked in while the name is free, else, once its
+    // data is on the device, swapped in atomically for what stands there, when examineTarget
+    // allows it.
     FileStatus place(const struct stat &source);
 
 private:
@@ -65,6 +66,7 @@ private:
     int moveToFreeName();
     FileStatus swapIn(const struct stat &source, bool &again);
     int linkUnnamed(const char *name);
+    FileStatus syncData();
     void removeOwn(const QByteArray &name);
     FileStatus closeFile();
 
@@ -80,4 +82,5 @@ private:
     {
     };
     bool m_placed = false;
+    bool m_synced = false; // the data is on the device
 };

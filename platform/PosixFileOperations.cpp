@@ -54,8 +54,11 @@ QByteArray withoutTrailingSeparators(QByteArray path)
 } // namespace
 
 PosixFileOperations::PosixFileOperations(PosixSyscalls *syscalls)
-    : m_ownSys(syscalls ? nullptr : std::make_unique<PosixSyscalls>()),
-      m_sys(syscalls ? syscalls : m_ownSys.get()),
+    : m_sysHandle(syscalls ? std::shared_ptr<PosixSyscalls>(std::shared_ptr<PosixSyscalls>(),
+                                                            syscalls)
+                           : std::make_shared<PosixSyscalls>()),
+      m_sys(m_sysHandle.get()),
+      m_ownSys(!syscalls),
       m_abandoned(*m_sys),
       m_runSource(*m_sys)
 {
@@ -65,6 +68,47 @@ PosixFileOperations::PosixFileOperations(PosixSyscalls *syscalls)
 PosixFileOperations::~PosixFileOperations()
 {
     endRun();
+    // A write-out that the user stopped waiting for goes on until the device has everything;
+    // the program need not stay for it. Calls given by a caller may be gone after this object,
+    // so a write-out through them is waited for.
+    for (const std::unique_ptr<BackgroundSync> &sync : m_leftWriting) {
+        if (m_ownSys)
+            sync->leave();
+        else
+            sync->wait();
+    }
+}
+
+FileStatus PosixFileOperations::writeOut(WriteOutControl *control)
+{
+    if (!m_root.isOpen())
+        return FileStatus::success(); // no output folder, so nothing was made
+    // Replaced files are freed by then, so their blocks do not wait to be written for nothing.
+    m_abandoned.waitUntilClosed();
+    std::erase_if(m_leftWriting, [](const std::unique_ptr<BackgroundSync> &sync) {
+        return sync->tryFinish();
+    });
+    auto sync = std::make_unique<BackgroundSync>(m_sysHandle);
+    if (const FileStatus started = sync->start(m_root.fd()); !started)
+        return started;
+    for (;;) {
+        if (control) {
+            if (const qint64 left = unwrittenBytes(); left >= 0)
+                control->bytesLeft(left);
+        }
+        FileStatus status;
+        if (sync->waitFor(std::chrono::milliseconds(50), status))
+            return status;
+        if (control && control->stopRequested()) {
+            m_leftWriting.push_back(std::move(sync));
+            return FileStatus::of(FileProblem::Cancelled);
+        }
+    }
+}
+
+qint64 PosixFileOperations::unwrittenBytes()
+{
+    return qint64(m_sys->unwrittenBytes());
 }
 
 qint64 PosixFileOperations::beginRun(const QString &source, const QString &outputFolder)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FileOperations.h"
+#include "platform/BackgroundSync.h"
 #include "platform/BeneathFolder.h"
 #include "platform/NewFile.h"
 #include "platform/PosixSyscalls.h"
@@ -10,6 +11,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 // The copy run's file operations on Linux.
 //
@@ -20,6 +22,9 @@
 // the run's output folder: nothing is made outside it. Every copy takes the source as it is when
 // the copy starts and fails when the source changes while it is copied; the source is never
 // opened for writing, and a target that is the source itself (by any name) fails.
+//
+// A run ends with its output folder's file system written out to the device (syncfs) on a thread
+// of its own, which the caller may stop waiting for.
 //
 // Copies may run on several threads at once between beginRun() and endRun().
 class PosixFileOperations : public FileOperations
@@ -38,6 +43,8 @@ public:
     qint64 beginRun(const QString &source, const QString &outputFolder = QString()) override;
     void endRun() override;
     bool allowsParallelCopies() const override { return true; }
+    FileStatus writeOut(WriteOutControl *control) override;
+    qint64 unwrittenBytes() override;
 
 private:
     // Where a name goes: an open folder and the last component.
@@ -51,8 +58,12 @@ private:
     FileStatus copyInto(const SourceState &source, const SourceFile &watched, const Place &place,
                         CopyControl *control);
 
-    std::unique_ptr<PosixSyscalls> m_ownSys;
+    // Shared with the write-outs that a stopped wait left behind; owned only when they are the
+    // real calls, which such a write-out may go on using after this object is gone.
+    std::shared_ptr<PosixSyscalls> m_sysHandle;
     PosixSyscalls *m_sys;
+    bool m_ownSys;
+    std::vector<std::unique_ptr<BackgroundSync>> m_leftWriting;
     LearnedWays m_ways;
     AbandonedFiles m_abandoned;
 

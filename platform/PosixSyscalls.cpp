@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -136,4 +139,38 @@ struct timespec PosixSyscalls::wallClock()
     };
     ::clock_gettime(CLOCK_REALTIME, &now);
     return now;
+}
+
+int PosixSyscalls::dataSync(int fd)
+{
+    return ::fdatasync(fd);
+}
+
+int PosixSyscalls::syncFileSystem(int fd)
+{
+    return ::syncfs(fd);
+}
+
+long long PosixSyscalls::unwrittenBytes()
+{
+    // Read in one call into a buffer of our own: the file is small, and stdio would allocate.
+    const int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    char text[4096];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0)
+        return -1;
+    text[n] = '\0';
+    long long total = 0;
+    int found = 0;
+    for (const char *key : {"\nDirty:", "\nWriteback:"}) {
+        const char *line = std::strstr(text, key);
+        if (!line)
+            continue;
+        total += std::strtoll(line + std::strlen(key), nullptr, 10) * 1024; // given in kB
+        ++found;
+    }
+    return found == 2 ? total : -1;
 }

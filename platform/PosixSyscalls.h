@@ -36,4 +36,8 @@ public:
     virtual int changeMode(int fd, mode_t mode);
     virtual int setTimes(int fd, const struct timespec times[2]);
     virtual struct timespec wallClock(); // CLOCK_REALTIME, as file times are stamped
+    virtual int dataSync(int fd); // fdatasync
+    virtual int syncFileSystem(int fd); // syncfs: the file system that holds fd, to its device
+    // The system's dirty and writeback memory from /proc/meminfo, in bytes; -1 when unknown.
+    virtual long long unwrittenBytes();
 };

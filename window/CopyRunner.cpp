@@ -143,7 +143,7 @@ std::optional<CopyOutcome> runWithProgress(QWidget *parent, const CopyRequest &r
     loop.exec();
     // Only the end of the application leaves the loop before the worker is done: the run is
     // then stopped, and the worker waited for.
-    progress.requestCancel();
+    progress.stopEverything();
     worker->wait();
     delay.stop();
     window.reset();
@@ -162,7 +162,7 @@ void endProgram()
 {
     if (g_runInHand) {
         g_runInHand->endRequested = true;
-        g_runInHand->progress.requestCancel();
+        g_runInHand->progress.stopEverything();
         return;
     }
     closeEverythingAndQuit();

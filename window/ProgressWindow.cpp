@@ -11,7 +11,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -42,6 +44,46 @@ void RunProgress::copyFinished(bool made)
     (made ? m_made : m_failed).fetch_add(1, std::memory_order_relaxed);
 }
 
+namespace {
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+void RunProgress::unwrittenBytes(qint64 bytes)
+{
+    m_unwritten.store(bytes, std::memory_order_relaxed);
+    if (m_writingOut.load(std::memory_order_relaxed)) {
+        qint64 unknown = -1;
+        m_unwrittenAtWriteOut.compare_exchange_strong(unknown, bytes);
+    }
+}
+
+void RunProgress::writeOutStarted()
+{
+    m_writeOutStartMs.store(steadyMs(), std::memory_order_relaxed);
+    m_writingOut.store(true);
+}
+
+void RunProgress::requestCancel()
+{
+    if (m_writingOut.load())
+        m_stopWaiting.store(true, std::memory_order_relaxed);
+    else
+        m_cancel.store(true, std::memory_order_relaxed);
+}
+
+void RunProgress::stopEverything()
+{
+    m_cancel.store(true, std::memory_order_relaxed);
+    m_stopWaiting.store(true, std::memory_order_relaxed);
+}
+
 RunProgress::State RunProgress::state() const
 {
     State state;
@@ -51,12 +93,23 @@ RunProgress::State RunProgress::state() const
     state.failed = m_failed.load(std::memory_order_relaxed);
     state.bytes = m_bytes.load(std::memory_order_relaxed);
     state.cancelRequested = cancelRequested();
+    state.unwritten = std::clamp<qint64>(m_unwritten.load(std::memory_order_relaxed), 0, state.bytes);
+    state.writingOut = m_writingOut.load();
+    if (state.writingOut) {
+        state.writeOutMs =
+            qMax<qint64>(0, steadyMs() - m_writeOutStartMs.load(std::memory_order_relaxed));
+        state.unwrittenAtWriteOut = m_unwrittenAtWriteOut.load(std::memory_order_relaxed);
+    }
+    state.stopWaitingRequested = stopWaitingRequested();
     const QMutexLocker locker(&m_nameLock);
     state.copyInHand = m_copyInHand;
     return state;
 }
 
-double doneFraction(const RunProgress::State &state)
+namespace {
+
+// Of the planned bytes: written, and on the device, from 0 to 1.
+double writtenFraction(const RunProgress::State &state)
 {
     if (state.planned <= 0)
         return 0;
@@ -64,6 +117,72 @@ double doneFraction(const RunProgress::State &state)
         ? double(state.bytes) / (double(state.planned) * double(state.sourceBytes))
         : double(state.made + state.failed) / double(state.planned);
     return std::clamp(done, 0.0, 1.0);
+}
+
+double onDeviceFraction(const RunProgress::State &state)
+{
+    if (state.planned <= 0 || state.sourceBytes <= 0)
+        return writtenFraction(state);
+    const double onDevice = double(state.bytes - state.unwritten) /
+        (double(state.planned) * double(state.sourceBytes));
+    return std::clamp(onDevice, 0.0, 1.0);
+}
+
+// A wait for the device shorter than this tells nothing of the device's pace.
+constexpr qint64 kWriteOutPaceAfterMs = 500;
+
+} // namespace
+
+double doneFraction(const RunProgress::State &state)
+{
+    return (writtenFraction(state) + onDeviceFraction(state)) / 2;
+}
+
+double secondsLeft(const RunProgress::State &state, qint64 elapsedMs)
+{
+    if (state.writingOut) {
+        // The device's own pace since the wait began: the copies' pace says nothing of it.
+        const qint64 start = state.unwrittenAtWriteOut;
+        const qint64 gone = start - state.unwritten;
+        if (state.writeOutMs < kWriteOutPaceAfterMs || start <= 0 || gone <= 0)
+            return -1;
+        return double(state.unwritten) * double(state.writeOutMs) / double(gone) / 1000;
+    }
+    if (elapsedMs < kTimeLeftAfterMs)
+        return -1;
+    // The run ends when its data is on the device: once the device has some of it, its pace
+    // decides, and it is never faster than the writing.
+    double done = onDeviceFraction(state);
+    if (!(done > 0))
+        done = writtenFraction(state);
+    if (!(done > 0) || done >= 1)
+        return -1;
+    return double(elapsedMs) / 1000 * (1 - done) / done;
+}
+
+QString byteSizeText(qint64 bytes)
+{
+    static const char16_t *const units[] = {u"КиБ", u"МиБ", u"ГиБ", u"ТиБ", u"ПиБ"};
+    if (bytes < 1024)
+        return QStringLiteral("%1 байт").arg(qMax<qint64>(0, bytes));
+    double value = double(bytes) / 1024;
+    int unit = 0;
+    while (value >= 1023.95 && unit + 1 < int(std::size(units))) {
+        value /= 1024;
+        ++unit;
+    }
+    const QString unitName = QString::fromUtf16(units[unit]);
+    if (value >= 99.95)
+        return QStringLiteral("%1 %2").arg(qint64(std::lround(value))).arg(unitName);
+    return QStringLiteral("%1 %2").arg(value, 0, 'f', 1).replace(u'.', u',').arg(unitName);
+}
+
+QString writeOutText(const RunProgress::State &state)
+{
+    QString text = QStringLiteral("Сохранение на диск…");
+    if (state.unwrittenAtWriteOut >= 0 && state.unwritten > 0)
+        text += QStringLiteral(" осталось ") + byteSizeText(state.unwritten);
+    return text;
 }
 
 QString countText(const RunProgress::State &state)
@@ -79,8 +198,12 @@ QString timeLeftText(qint64 elapsedMs, double done)
 {
     if (elapsedMs < kTimeLeftAfterMs || !(done > 0) || done >= 1)
         return QString();
-    const double left = double(elapsedMs) / 1000 * (1 - done) / done;
-    if (left >= 1e7) // more than a hundred days: no guess is worth showing
+    return timeLeftText(double(elapsedMs) / 1000 * (1 - done) / done);
+}
+
+QString timeLeftText(double left)
+{
+    if (!(left >= 0) || left >= 1e7) // more than a hundred days: no guess is worth showing
         return QString();
     const qint64 seconds = qint64(std::ceil(left));
     if (seconds < 60) // in steps of five, so the text does not flicker
@@ -141,11 +264,19 @@ void ProgressWindow::refresh()
     const RunProgress::State state = m_progress.state();
     const double done = doneFraction(state);
     m_countLabel->setText(countText(state));
-    m_copyLabel->setText(m_copyLabel->fontMetrics().elidedText(state.copyInHand, Qt::ElideMiddle,
-                                                               m_copyLabel->width()));
-    m_bar->setValue(int(std::lround(done * kBarSteps)));
-    m_noteLabel->setText(state.cancelRequested ? QStringLiteral("Запись останавливается…")
-                                               : timeLeftText(m_clock.elapsed(), done));
+    const QString inHand = state.writingOut ? writeOutText(state) : state.copyInHand;
+    m_copyLabel->setText(
+        m_copyLabel->fontMetrics().elidedText(inHand, Qt::ElideMiddle, m_copyLabel->width()));
+    // The system's count of unwritten data is shared with every other program, so it may grow
+    // again; the bar never goes back.
+    m_bar->setValue(qMax(m_bar->value(), int(std::lround(done * kBarSteps))));
+    const bool stopping = state.writingOut ? state.stopWaitingRequested : state.cancelRequested;
+    if (stopping && !state.writingOut)
+        m_noteLabel->setText(QStringLiteral("Запись останавливается…"));
+    else
+        m_noteLabel->setText(timeLeftText(secondsLeft(state, m_clock.elapsed())));
+    // A stop during the copies still waits for the copies made; that wait can be stopped too.
+    m_cancelButton->setEnabled(!stopping);
 }
 
 void ProgressWindow::cancelRun()

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "engine/FileOperations.h"
+#include "platform/PosixSyscalls.h"
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+// Writes one file system out to its device (syncfs) on a thread of its own. The system call may
+// take minutes on a slow medium and cannot be interrupted, so whoever waits for it does so in
+// steps: it can tell the user how far the writing got, and stop waiting.
+class BackgroundSync
+{
+public:
+    // The thread holds `sys` until its call returns.
+    explicit BackgroundSync(std::shared_ptr<PosixSyscalls> sys) : m_sys(std::move(sys)) { }
+    ~BackgroundSync(); // waits for the call, unless it was left
+    BackgroundSync(const BackgroundSync &) = delete;
+    BackgroundSync &operator=(const BackgroundSync &) = delete;
+
+    // Starts writing out the file system that holds `fd`; the descriptor is the caller's.
+    FileStatus start(int fd);
+    // True once the call has returned, with its outcome in `status`.
+    bool waitFor(std::chrono::milliseconds timeout, FileStatus &status);
+    // True when the call has returned; its thread is then ended.
+    bool tryFinish();
+    void wait();
+    // Lets the call end by itself, after this object and its owner are gone.
+    void leave();
+
+private:
+    struct Shared;
+
+    std::shared_ptr<PosixSyscalls> m_sys;
+    std::shared_ptr<Shared> m_shared;
+    std::thread m_thread;
+};
