@@ -143,9 +143,8 @@ QString closingMessage(const CopyRequest &request, const CopyOutcome &outcome)
         // now would lose them, and the user must hear that rather than "written".
         lines << QStringLiteral("Ожидание записи на диск прервано. Создано ") + made +
                 QStringLiteral(", но они, возможно, ещё не сохранены на диске.")
-              << QStringLiteral(
-                     "Не извлекайте носитель и не выключайте компьютер, пока система не "
-                     "закончит запись.");
+              << QStringLiteral("Не извлекайте носитель и не выключайте компьютер, пока система не "
+                                "закончит запись.");
         addFailures(lines, outcome);
     } else if (!outcome.writeOut.ok()) {
         lines << QStringLiteral("Ошибка. Копии не удалось записать на диск: ") +

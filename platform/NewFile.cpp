@@ -360,8 +360,8 @@ FileStatus NewFile::syncData()
         return FileStatus::success();
     int fd = m_fd;
     if (fd < 0) {
-        fd = m_sys.openAt(m_folderFd, m_temporary.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC,
-                          0);
+        fd =
+            m_sys.openAt(m_folderFd, m_temporary.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
         if (fd < 0)
             return FileStatus::fromErrno(errno);
     }

@@ -54,9 +54,9 @@ QByteArray withoutTrailingSeparators(QByteArray path)
 } // namespace
 
 PosixFileOperations::PosixFileOperations(PosixSyscalls *syscalls)
-    : m_sysHandle(syscalls ? std::shared_ptr<PosixSyscalls>(std::shared_ptr<PosixSyscalls>(),
-                                                            syscalls)
-                           : std::make_shared<PosixSyscalls>()),
+    : m_sysHandle(syscalls
+                      ? std::shared_ptr<PosixSyscalls>(std::shared_ptr<PosixSyscalls>(), syscalls)
+                      : std::make_shared<PosixSyscalls>()),
       m_sys(m_sysHandle.get()),
       m_ownSys(!syscalls),
       m_abandoned(*m_sys),
@@ -85,9 +85,8 @@ FileStatus PosixFileOperations::writeOut(WriteOutControl *control)
         return FileStatus::success(); // no output folder, so nothing was made
     // Replaced files are freed by then, so their blocks do not wait to be written for nothing.
     m_abandoned.waitUntilClosed();
-    std::erase_if(m_leftWriting, [](const std::unique_ptr<BackgroundSync> &sync) {
-        return sync->tryFinish();
-    });
+    std::erase_if(m_leftWriting,
+                  [](const std::unique_ptr<BackgroundSync> &sync) { return sync->tryFinish(); });
     auto sync = std::make_unique<BackgroundSync>(m_sysHandle);
     if (const FileStatus started = sync->start(m_root.fd()); !started)
         return started;

@@ -93,7 +93,8 @@ RunProgress::State RunProgress::state() const
     state.failed = m_failed.load(std::memory_order_relaxed);
     state.bytes = m_bytes.load(std::memory_order_relaxed);
     state.cancelRequested = cancelRequested();
-    state.unwritten = std::clamp<qint64>(m_unwritten.load(std::memory_order_relaxed), 0, state.bytes);
+    state.unwritten =
+        std::clamp<qint64>(m_unwritten.load(std::memory_order_relaxed), 0, state.bytes);
     state.writingOut = m_writingOut.load();
     if (state.writingOut) {
         state.writeOutMs =
@@ -123,8 +124,8 @@ double onDeviceFraction(const RunProgress::State &state)
 {
     if (state.planned <= 0 || state.sourceBytes <= 0)
         return writtenFraction(state);
-    const double onDevice = double(state.bytes - state.unwritten) /
-        (double(state.planned) * double(state.sourceBytes));
+    const double onDevice =
+        double(state.bytes - state.unwritten) / (double(state.planned) * double(state.sourceBytes));
     return std::clamp(onDevice, 0.0, 1.0);
 }
 

@@ -51,6 +51,15 @@ public:
     }
     void endRun() override { record("end"); }
     bool allowsParallelCopies() const override { return m_parallel; }
+    FileStatus writeOut(WriteOutControl *control) override
+    {
+        ++writeOuts;
+        if (control)
+            control->bytesLeft(unwritten);
+        stopHeard = control && control->stopRequested();
+        return writeOutResult;
+    }
+    qint64 unwrittenBytes() override { return unwritten; }
     void showMessage(const QString &text) override { messages << text; }
 
     QStringList log() const
@@ -65,6 +74,10 @@ public:
     QSet<QString> existingFolders;
     qint64 sourceBytes = 0;
     QList<qint64> pieces;
+    int writeOuts = 0;
+    FileStatus writeOutResult;
+    bool stopHeard = false;
+    qint64 unwritten = -1;
 
 private:
     void record(const QString &entry)
@@ -111,6 +124,17 @@ public:
         const QMutexLocker locker(&m_lock);
         return made + failed >= stopAfterCopies || bytes >= stopAtByte;
     }
+    void unwrittenBytes(qint64 bytes) override
+    {
+        const QMutexLocker locker(&m_lock);
+        unwritten << bytes;
+    }
+    void writeOutStarted() override
+    {
+        const QMutexLocker locker(&m_lock);
+        ++writeOutStarts;
+    }
+    bool stopWaitingRequested() const override { return stopWaiting; }
 
     qint64 stopAfterCopies = std::numeric_limits<qint64>::max();
     qint64 stopAtByte = std::numeric_limits<qint64>::max();
@@ -120,6 +144,9 @@ public:
     qint64 made = 0;
     qint64 failed = 0;
     int nonPositiveReports = 0;
+    QList<qint64> unwritten;
+    int writeOutStarts = 0;
+    bool stopWaiting = false;
 
 private:
     mutable QMutex m_lock;
@@ -212,6 +239,8 @@ private slots:
     void cancelInTheMiddleOfACopy();
     void bytesAddUp_data();
     void bytesAddUp();
+    void writeOutEndsTheRun_data();
+    void writeOutEndsTheRun();
     void parallelRunKeepsFailuresInOrder();
     void largeSourceCopiedOnOneThread();
 };
@@ -708,6 +737,86 @@ void TestCopyRun::bytesAddUp()
 
 // Parallel file operations where the copy to `waiting` holds on until the copy to `awaited` has
 // begun, or until `patienceMs` have gone: one thread alone never gets there.
+// The run ends by waiting for the copies made to reach the device, whatever stopped the copies;
+// copies that may not be there are never called written.
+void TestCopyRun::writeOutEndsTheRun_data()
+{
+    QTest::addColumn<Failing>("failing");
+    QTest::addColumn<qint64>("stopAfterCopies");
+    QTest::addColumn<FileStatus>("writeOut");
+    QTest::addColumn<int>("writeOuts");
+    QTest::addColumn<QStringList>("lines");
+
+    const qint64 never = std::numeric_limits<qint64>::max();
+    Failing all;
+    for (int n = 1; n <= 3; ++n)
+        all.insert(QString("/out/%1.htm").arg(n), systemError(EACCES));
+    QTest::newRow("all made and on the device")
+        << Failing() << never << FileStatus::success() << 1 << QStringList {kSuccess + "/out"};
+    QTest::newRow("none made: nothing to wait for") << all << never << FileStatus::success() << 0
+                                                    << QStringList {kError, "«1.htm»: нет доступа"};
+    QTest::newRow("stopped: the copies made are waited for")
+        << Failing() << qint64(2) << FileStatus::success() << 1
+        << QStringList {"Запись остановлена. Записано 2 из 3 копий в /out"};
+    QTest::newRow("stopped at once: nothing to wait for")
+        << Failing() << qint64(0) << FileStatus::success() << 0
+        << QStringList {"Запись остановлена. Записано 0 из 3 копий"};
+    QTest::newRow("the device fails")
+        << Failing() << never << systemError(EIO) << 1
+        << QStringList {"Ошибка. Копии не удалось записать на диск: ошибка ввода-вывода",
+                        "Создано 3 из 3 копий в /out, но на диске они могут быть неполными или "
+                        "отсутствовать."};
+    QTest::newRow("the device fails after a failed copy")
+        << Failing {{"/out/2.htm", systemError(ENOSPC)}} << never << systemError(ENOSPC) << 1
+        << QStringList {"Ошибка. Копии не удалось записать на диск: нет места на диске",
+                        "Создано 2 из 3 копий в /out, но на диске они могут быть неполными или "
+                        "отсутствовать.",
+                        kFailedHeader, "«2.htm»: нет места на диске"};
+    QTest::newRow("the wait stopped")
+        << Failing() << never << FileStatus::of(FileProblem::Cancelled) << 1
+        << QStringList {"Ожидание записи на диск прервано. Создано 3 из 3 копий в /out, но они, "
+                        "возможно, ещё не сохранены на диске.",
+                        "Не извлекайте носитель и не выключайте компьютер, пока система не "
+                        "закончит запись."};
+    QTest::newRow("copies stopped, then the wait")
+        << Failing() << qint64(1) << FileStatus::of(FileProblem::Cancelled) << 1
+        << QStringList {"Ожидание записи на диск прервано. Создано 1 из 3 копий в /out, но они, "
+                        "возможно, ещё не сохранены на диске.",
+                        "Не извлекайте носитель и не выключайте компьютер, пока система не "
+                        "закончит запись."};
+}
+
+void TestCopyRun::writeOutEndsTheRun()
+{
+    QFETCH(Failing, failing);
+    QFETCH(qint64, stopAfterCopies);
+    QFETCH(FileStatus, writeOut);
+    QFETCH(int, writeOuts);
+    QFETCH(QStringList, lines);
+
+    const CopyRequest request = numbered(CopyMode::NumberedFlat, "", 1, "", 3);
+    RecordingHost host;
+    host.failing = failing;
+    host.writeOutResult = writeOut;
+    host.sourceBytes = 100;
+    host.pieces = {100};
+    host.unwritten = 1 << 20; // the system's count holds more than this run wrote
+    RecordingProgress progress;
+    progress.stopAfterCopies = stopAfterCopies;
+    progress.stopWaiting = true;
+    const CopyOutcome outcome = performCopies(request, host, &progress);
+    QCOMPARE(host.writeOuts, writeOuts);
+    QCOMPARE(progress.writeOutStarts, writeOuts);
+    QCOMPARE(host.stopHeard, writeOuts > 0);
+    QCOMPARE(outcome.writeOut, writeOut);
+    QCOMPARE(::closingMessage(request, outcome).split(u'\n'), lines);
+    // What the progress hears as unwritten is never more than the run wrote so far.
+    for (const qint64 unwritten : progress.unwritten)
+        QVERIFY(unwritten >= 0 && unwritten <= progress.bytes);
+    if (writeOuts > 0)
+        QCOMPARE(progress.unwritten.last(), progress.bytes);
+}
+
 class WaitingHost : public RecordingHost
 {
 public:

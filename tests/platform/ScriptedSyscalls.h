@@ -202,6 +202,31 @@ public:
         return now;
     }
 
+    // The write-out at the end of a run: its error, and what runs in it first (on its thread).
+    int syncError = 0;
+    std::function<void()> duringSync;
+    std::atomic<int> syncCalls {0};
+    int dataSyncError = 0;
+    int dataSyncCalls = 0;
+    long long unwritten = -2; // what the system says is left to write; -2: ask the system
+
+    int syncFileSystem(int fd) override
+    {
+        ++syncCalls;
+        if (duringSync)
+            duringSync();
+        return syncError ? failWith(syncError) : PosixSyscalls::syncFileSystem(fd);
+    }
+    int dataSync(int fd) override
+    {
+        ++dataSyncCalls;
+        return dataSyncError ? failWith(dataSyncError) : PosixSyscalls::dataSync(fd);
+    }
+    long long unwrittenBytes() override
+    {
+        return unwritten == -2 ? PosixSyscalls::unwrittenBytes() : unwritten;
+    }
+
     static bool isTemporary(const char *name) { return std::strncmp(name, ".klovix-", 8) == 0; }
 
 private:

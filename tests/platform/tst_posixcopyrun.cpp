@@ -32,6 +32,8 @@ public:
         return m_files.beginRun(source, outputFolder);
     }
     void endRun() override { m_files.endRun(); }
+    FileStatus writeOut(WriteOutControl *control) override { return m_files.writeOut(control); }
+    qint64 unwrittenBytes() override { return m_files.unwrittenBytes(); }
     void showMessage(const QString &text) override { messages << text; }
 
     QStringList messages;

@@ -43,11 +43,29 @@ public:
             return FileStatus::of(FileProblem::Cancelled);
         control->bytesWritten(60);
         const bool succeeds = index < m_outcomes.size() ? m_outcomes.at(index) : true;
+        if (succeeds)
+            m_made.fetchAndAddOrdered(1);
         return succeeds ? FileStatus() : FileStatus::fromErrno(EIO);
     }
     qint64 beginRun(const QString &, const QString &) override { return 100; }
+    // When gated, the wait for the device tells that half of each copy made is left, and lasts
+    // until the test ends it or the user stops it.
+    FileStatus writeOut(WriteOutControl *control) override
+    {
+        m_waiting.storeRelease(1);
+        auto waited = qScopeGuard([this] { m_waiting.storeRelease(0); });
+        for (;;) {
+            control->bytesLeft(50 * m_made.loadAcquire());
+            if (control->stopRequested())
+                return FileStatus::of(FileProblem::Cancelled);
+            if (!m_gated || m_deviceGate.tryAcquire(1, 10))
+                return FileStatus();
+        }
+    }
 
     void open(int copies = 1) { m_gate.release(copies); }
+    void endWriteOut() { m_deviceGate.release(); }
+    bool waitingForDevice() const { return m_waiting.loadAcquire(); }
     int entered() const { return m_entered.loadAcquire(); }
     int finished() const { return m_finished.loadAcquire(); }
     bool ranOnTestThread() const { return m_onTestThread.loadAcquire(); }
@@ -57,6 +75,9 @@ private:
     const bool m_gated;
     QThread *const m_testThread = QThread::currentThread();
     QSemaphore m_gate;
+    QSemaphore m_deviceGate;
+    QAtomicInt m_waiting;
+    QAtomicInt m_made;
     QAtomicInt m_entered;
     QAtomicInt m_finished;
     QAtomicInt m_onTestThread;
@@ -156,7 +177,10 @@ template<typename Checks>
 void duringRun(QWidget &parent, GatedFiles &files, bool &reachedEnd, Checks checks)
 {
     QTimer::singleShot(0, &parent, [&files, &reachedEnd, checks] {
-        auto openAll = qScopeGuard([&files] { files.open(1000); });
+        auto openAll = qScopeGuard([&files] {
+            files.open(1000);
+            files.endWriteOut();
+        });
         checks();
         reachedEnd = !QTest::currentTestFailed();
     });
@@ -174,10 +198,16 @@ private slots:
     void shortRunShowsNothingAndTakesNoInput();
     void longRunShowsProgress_data();
     void longRunShowsProgress();
+    void waitForTheDevice_data();
+    void waitForTheDevice();
     void endOfProgram_data();
     void endOfProgram();
     void progressTexts_data();
     void progressTexts();
+    void writeOutTexts_data();
+    void writeOutTexts();
+    void timeLeftWithTheDevice_data();
+    void timeLeftWithTheDevice();
     void timeLeft_data();
     void timeLeft();
 };
@@ -358,6 +388,68 @@ void TestCopyRunner::longRunShowsProgress()
     QVERIFY(window.findChildren<QDialog *>().isEmpty());
 }
 
+void TestCopyRunner::waitForTheDevice_data()
+{
+    QTest::addColumn<bool>("stopCopies"); // "Отмена" during the copies first
+    QTest::addColumn<bool>("stopWait"); // "Отмена" during the wait for the device
+    QTest::addColumn<qint64>("made");
+
+    QTest::newRow("the wait ends") << false << false << qint64(2);
+    QTest::newRow("Отмена during the wait") << false << true << qint64(2);
+    QTest::newRow("Отмена during the copies, then the wait ends") << true << false << qint64(1);
+    QTest::newRow("Отмена during the copies, and again during the wait")
+        << true << true << qint64(1);
+}
+
+// Once the copies are over, the progress window shows the wait for the device as its own
+// phase; "Отмена" stops the copies, and then, again, the wait.
+void TestCopyRunner::waitForTheDevice()
+{
+    QFETCH(bool, stopCopies);
+    QFETCH(bool, stopWait);
+    QFETCH(qint64, made);
+
+    Window window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    GatedFiles files({true, true}, true);
+    bool reachedEnd = false;
+
+    duringRun(window, files, reachedEnd, [&] {
+        QTRY_VERIFY(progressWindow(window));
+        auto *cancel = progressWindow(window)->findChild<QPushButton *>();
+        QVERIFY(cancel);
+        files.open(1);
+        QTRY_COMPARE(files.entered(), 2);
+        if (stopCopies) {
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            QVERIFY(!cancel->isEnabled());
+        }
+        files.open(1);
+        QTRY_VERIFY(files.waitingForDevice());
+        // Half of each copy made is still to be written, and the bar leaves room for it.
+        const QString left = stopCopies ? "50 байт" : "100 байт";
+        QTRY_COMPARE(labelText(window, "copyInHand"), "Сохранение на диск… осталось " + left);
+        QVERIFY(barValue(window) < 1000);
+        QTRY_VERIFY(cancel->isEnabled());
+        if (stopWait) {
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            QVERIFY(!cancel->isEnabled());
+            QTRY_VERIFY(!files.waitingForDevice());
+        } else {
+            files.endWriteOut();
+        }
+    });
+    const std::optional<CopyOutcome> outcome =
+        runWithProgress(&window, numberedRequest(2), files, 0);
+
+    QVERIFY(reachedEnd);
+    QVERIFY(outcome);
+    QCOMPARE(outcome->made, made);
+    QCOMPARE(outcome->writeOut.problem, stopWait ? FileProblem::Cancelled : FileProblem::None);
+    QVERIFY(window.findChildren<QDialog *>().isEmpty());
+}
+
 void TestCopyRunner::endOfProgram_data()
 {
     QTest::addColumn<int>("delay"); // before the progress window, or -1 for no run at all
@@ -449,6 +541,85 @@ void TestCopyRunner::progressTexts()
     // The rows write the no-break space between digit groups as "_".
     QCOMPARE(countText(state), QString(count).replace(u'_', QChar(0x00A0)));
     QCOMPARE(doneFraction(state), done);
+}
+
+// What the window says of the wait for the device, and when it dares a guess of the time.
+void TestCopyRunner::writeOutTexts_data()
+{
+    QTest::addColumn<qint64>("atStart"); // unwritten when the wait began; -1: not heard
+    QTest::addColumn<qint64>("unwritten");
+    QTest::addColumn<qint64>("waitedMs");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("seconds"); // -1: no guess
+
+    QTest::newRow("nothing heard yet")
+        << qint64(-1) << qint64(0) << qint64(0) << "Сохранение на диск…" << -1.0;
+    QTest::newRow("too early for the device's pace")
+        << qint64(3) << qint64(3) << qint64(499) << "Сохранение на диск… осталось 3 байт" << -1.0;
+    QTest::newRow("the device has not moved") << qint64(1 << 30) << qint64(1 << 30) << qint64(2000)
+                                              << "Сохранение на диск… осталось 1,0 ГиБ" << -1.0;
+    QTest::newRow("a quarter gone in a second") << qint64(400) << qint64(300) << qint64(1000)
+                                                << "Сохранение на диск… осталось 300 байт" << 3.0;
+    QTest::newRow("mebibytes, a decimal comma")
+        << qint64(20) << qint64(5 << 20) + (1 << 20) / 10 << qint64(0)
+        << "Сохранение на диск… осталось 5,1 МиБ" << -1.0;
+    QTest::newRow("large: whole units") << qint64(1) << qint64(480) * (1 << 20) << qint64(0)
+                                        << "Сохранение на диск… осталось 480 МиБ" << -1.0;
+    QTest::newRow("all on the device")
+        << qint64(1000) << qint64(0) << qint64(800) << "Сохранение на диск…" << 0.0;
+}
+
+void TestCopyRunner::writeOutTexts()
+{
+    QFETCH(qint64, atStart);
+    QFETCH(qint64, unwritten);
+    QFETCH(qint64, waitedMs);
+    QFETCH(QString, text);
+    QFETCH(double, seconds);
+
+    RunProgress::State state;
+    state.planned = 10;
+    state.sourceBytes = qint64(1) << 30;
+    state.bytes = state.planned * state.sourceBytes;
+    state.writingOut = true;
+    state.unwrittenAtWriteOut = atStart;
+    state.unwritten = unwritten;
+    state.writeOutMs = waitedMs;
+    QCOMPARE(writeOutText(state), text);
+    QCOMPARE(secondsLeft(state, 60000), seconds);
+}
+
+// While copying, the time left counts the wait for the device once the device has some of the
+// data: then the device's pace decides.
+void TestCopyRunner::timeLeftWithTheDevice_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<qint64>("unwritten");
+    QTest::addColumn<double>("done");
+    QTest::addColumn<double>("seconds");
+
+    // 1,000 bytes planned, 10 s into the run.
+    QTest::newRow("device keeps up") << qint64(500) << qint64(0) << 0.5 << 10.0;
+    QTest::newRow("device at half the pace") << qint64(500) << qint64(250) << 0.375 << 30.0;
+    QTest::newRow("device has nothing yet: the copies' pace")
+        << qint64(500) << qint64(500) << 0.25 << 10.0;
+}
+
+void TestCopyRunner::timeLeftWithTheDevice()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(qint64, unwritten);
+    QFETCH(double, done);
+    QFETCH(double, seconds);
+
+    RunProgress progress(0);
+    progress.runStarted(10, 100);
+    progress.bytesWritten(bytes);
+    progress.unwrittenBytes(unwritten);
+    const RunProgress::State state = progress.state();
+    QCOMPARE(doneFraction(state), done);
+    QCOMPARE(secondsLeft(state, 10000), seconds);
+    QCOMPARE(secondsLeft(state, kTimeLeftAfterMs - 1), -1.0);
 }
 
 void TestCopyRunner::timeLeft_data()
