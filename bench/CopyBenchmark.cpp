@@ -6,12 +6,14 @@
 #include "bench/FileOperationRuns.h"
 #include "bench/PeerCopies.h"
 #include "engine/CopyRun.h"
+#include "engine/WriteOutPace.h"
 #include "platform/PosixFileOperations.h"
 
 #include <QString>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -37,13 +40,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Method { Engine, TwoThreads, Bare, Tee, CpLoop, Floor };
+enum class Method { Engine, EngineNoWait, TwoThreads, Bare, BareSync, Tee, CpLoop, Floor };
 
 const char *methodName(Method method)
 {
     switch (method) {
     case Method::Engine:
         return "Klovix engine";
+    case Method::EngineNoWait:
+        return "engine, no wait for the device";
+    case Method::BareSync:
+        return "copy_file_range loop + syncfs";
     case Method::TwoThreads:
         return "file operations, 2 threads";
     case Method::Bare:
@@ -59,12 +66,15 @@ const char *methodName(Method method)
 }
 
 // A goal compares the engine with one peer in the same run, or (Steady) the engine's slowest run
-// with its median.
+// with its median. Goals of another subject are shown for comparison and do not count: the
+// program's runs now end with their copies on the device, which tee and the plain loop do not
+// wait for.
 struct Goal
 {
     Method peer;
     enum Kind { AtMostTimes, AtLeastFaster, Faster, Steady } kind;
     double limit;
+    Method subject = Method::Engine;
 };
 
 struct Workload
@@ -92,9 +102,10 @@ std::vector<Workload> workloads()
          false,
          200,
          true,
-         {{Method::Bare, G::AtMostTimes, 1.0},
-          {Method::Tee, G::AtLeastFaster, 1.4},
-          {Method::CpLoop, G::AtLeastFaster, 100}}},
+         {{Method::BareSync, G::AtMostTimes, 1.0},
+          {Method::Bare, G::AtMostTimes, 1.0, Method::EngineNoWait},
+          {Method::Tee, G::AtLeastFaster, 1.4, Method::EngineNoWait},
+          {Method::CpLoop, G::AtLeastFaster, 100, Method::EngineNoWait}}},
         {"W1o",
          "20,000 x 4 KiB, every target exists",
          20000,
@@ -103,9 +114,10 @@ std::vector<Workload> workloads()
          false,
          200,
          true,
-         {{Method::Bare, G::AtMostTimes, 1.2},
-          {Method::Tee, G::Faster, 1},
-          {Method::CpLoop, G::AtLeastFaster, 30}}},
+         {{Method::BareSync, G::AtMostTimes, 1.3},
+          {Method::Bare, G::AtMostTimes, 1.2, Method::EngineNoWait},
+          {Method::Tee, G::Faster, 1, Method::EngineNoWait},
+          {Method::CpLoop, G::AtLeastFaster, 30, Method::EngineNoWait}}},
         {"W2",
          "2,000 x 1 MiB, flat",
          2000,
@@ -114,7 +126,10 @@ std::vector<Workload> workloads()
          false,
          0,
          true,
-         {{Method::Bare, G::AtMostTimes, 1.15}, {Method::Tee, G::AtLeastFaster, 3}}},
+         {{Method::BareSync, G::AtMostTimes, 1.1},
+          {Method::Engine, G::Steady, 1.5},
+          {Method::Bare, G::AtMostTimes, 1.15, Method::EngineNoWait},
+          {Method::Tee, G::AtLeastFaster, 3, Method::EngineNoWait}}},
         {"W3",
          "20 x 256 MiB, flat",
          20,
@@ -123,9 +138,10 @@ std::vector<Workload> workloads()
          false,
          0,
          false,
-         {{Method::Bare, G::AtMostTimes, 1.1},
-          {Method::Tee, G::Faster, 1},
-          {Method::Engine, G::Steady, 1.5}}},
+         {{Method::BareSync, G::AtMostTimes, 1.1},
+          {Method::Engine, G::Steady, 1.5},
+          {Method::Bare, G::AtMostTimes, 1.1, Method::EngineNoWait},
+          {Method::Tee, G::Faster, 1, Method::EngineNoWait}}},
         {"W4",
          "5,000 x 4 KiB, each in its own new folder",
          5000,
@@ -134,7 +150,9 @@ std::vector<Workload> workloads()
          true,
          0,
          true,
-         {{Method::Bare, G::AtMostTimes, 1.0}, {Method::Tee, G::Faster, 1}}},
+         {{Method::BareSync, G::AtMostTimes, 1.0},
+          {Method::Bare, G::AtMostTimes, 1.0, Method::EngineNoWait},
+          {Method::Tee, G::Faster, 1, Method::EngineNoWait}}},
     };
 }
 
@@ -222,8 +240,49 @@ public:
     void bytesWritten(qint64) override { mark(); }
     void copyFinished(bool) override { mark(); }
     bool cancelRequested() const override { return false; }
+    void writeOutStarted() override
+    {
+        const std::lock_guard lock(m_mutex);
+        m_writeOutStart = std::chrono::steady_clock::now();
+        m_writingOut = true;
+    }
+    void unwrittenBytes(qint64 bytes) override
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_writingOut)
+            m_left.push_back({std::chrono::steady_clock::now(), bytes});
+    }
 
     double longest() const { return m_longest; }
+
+    // How the wait for the device looked to a user, once the run has ended at `end`: how soon
+    // what is left first went down, and how far the time left that the window shows was from
+    // the real remainder (the worst share, over the moments with a second or more to go).
+    struct WaitFigures
+    {
+        double firstMove = -1; // seconds; -1: it never moved
+        double worstError = -1; // -1: no time left was shown
+    };
+    WaitFigures waitFigures(std::chrono::steady_clock::time_point end) const
+    {
+        WaitFigures figures;
+        if (m_left.empty())
+            return figures;
+        using Seconds = std::chrono::duration<double>;
+        const qint64 atStart = m_left.front().second;
+        for (const auto &[when, bytes] : m_left) {
+            if (figures.firstMove < 0 && bytes < atStart)
+                figures.firstMove = Seconds(when - m_writeOutStart).count();
+            const auto waitedMs = qint64(Seconds(when - m_writeOutStart).count() * 1000);
+            const double shown = writeOutSecondsLeft(atStart, bytes, waitedMs);
+            const double real = Seconds(end - when).count();
+            if (shown >= 0 && real >= 1)
+                figures.worstError = std::max(figures.worstError, std::abs(shown - real) / real);
+        }
+        if (figures.firstMove < 0 && m_left.back().second == 0 && m_left.size() > 1)
+            figures.firstMove = Seconds(m_left[1].first - m_writeOutStart).count();
+        return figures;
+    }
 
 private:
     void mark()
@@ -240,16 +299,31 @@ private:
     std::chrono::steady_clock::time_point m_last;
     bool m_started = false;
     double m_longest = 0;
+    bool m_writingOut = false;
+    std::chrono::steady_clock::time_point m_writeOutStart;
+    std::vector<std::pair<std::chrono::steady_clock::time_point, qint64>> m_left;
 };
 
-double engineRun(const CopyTargets &targets, int count, bool folders, PauseWatch *watch = nullptr)
+// The file operations as the program had them before its runs waited for the device.
+class NoWaitFileOperations final : public PosixFileOperations
+{
+public:
+    FileStatus writeOut(WriteOutControl *) override { return FileStatus::success(); }
+};
+
+double engineRun(const CopyTargets &targets, int count, bool folders, bool waitForDevice,
+                 PauseWatch *watch = nullptr, PauseWatch::WaitFigures *wait = nullptr)
 {
     const CopyRequest request = requestFor(targets, count, folders);
     const auto start = std::chrono::steady_clock::now();
-    PosixFileOperations files;
-    const bool allMade = performCopies(request, files, watch).allMade();
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::unique_ptr<PosixFileOperations> files = waitForDevice
+        ? std::make_unique<PosixFileOperations>()
+        : std::make_unique<NoWaitFileOperations>();
+    const bool allMade = performCopies(request, *files, watch).allMade();
+    const auto end = std::chrono::steady_clock::now();
+    if (watch && wait)
+        *wait = watch->waitFigures(end);
+    const double seconds = std::chrono::duration<double>(end - start).count();
     return allMade ? seconds : -1;
 }
 
@@ -334,7 +408,7 @@ int memoryChild(int count, const std::string &source, const std::string &out)
     CopyTargets targets;
     targets.source = source;
     targets.outputFolder = out;
-    return engineRun(targets, count, false) >= 0 ? 0 : 1;
+    return engineRun(targets, count, false, true) >= 0 ? 0 : 1;
 }
 
 long peakMemoryKiB(int count, const std::string &source, const std::string &out)
@@ -476,7 +550,8 @@ int main(int argc, char **argv)
         const CopyTargets targets = targetsFor(work, source, out, size_t(-1));
         const CopyTargets sample = targetsFor(work, source, out, work.cpSample);
 
-        std::vector<Method> methods = {Method::Engine, Method::Bare, Method::Tee, Method::Floor};
+        std::vector<Method> methods = {Method::Engine,   Method::EngineNoWait, Method::Bare,
+                                       Method::BareSync, Method::Tee,          Method::Floor};
         if (work.cpSample)
             methods.push_back(Method::CpLoop);
         if (work.twoThreads)
@@ -485,6 +560,8 @@ int main(int argc, char **argv)
         const bool steadyGoal = std::any_of(work.goals.begin(), work.goals.end(),
                                             [](const Goal &g) { return g.kind == Goal::Steady; });
         double longestPause = 0; // over the engine's measured runs
+        std::vector<double> firstMoves; // of the wait for the device, in the engine's runs
+        std::vector<double> timeLeftErrors;
         std::mt19937 order(20240607); // the same orders in every invocation
 
         for (int run = 0; run <= options.runs; ++run) {
@@ -504,12 +581,23 @@ int main(int argc, char **argv)
                 switch (method) {
                 case Method::Engine: {
                     PauseWatch watch;
-                    time =
-                        engineRun(targets, work.count, work.folders, steadyGoal ? &watch : nullptr);
-                    if (run > 0)
+                    PauseWatch::WaitFigures wait;
+                    time = engineRun(targets, work.count, work.folders, true,
+                                     steadyGoal ? &watch : nullptr, &wait);
+                    if (run > 0 && steadyGoal) {
                         longestPause = std::max(longestPause, watch.longest());
+                        firstMoves.push_back(wait.firstMove);
+                        if (wait.worstError >= 0)
+                            timeLeftErrors.push_back(wait.worstError);
+                    }
                     break;
                 }
+                case Method::EngineNoWait:
+                    time = engineRun(targets, work.count, work.folders, false);
+                    break;
+                case Method::BareSync:
+                    time = PeerCopies::bareCopyLoop(targets, true);
+                    break;
                 case Method::TwoThreads:
                     time = FileOperationRuns::twoThreads(targets);
                     break;
@@ -539,8 +627,9 @@ int main(int argc, char **argv)
         emptyFolder(out);
 
         std::string line = "| " + work.key + ": " + work.title + " |";
-        for (const Method method : {Method::Engine, Method::Bare, Method::Tee, Method::CpLoop,
-                                    Method::Floor, Method::TwoThreads}) {
+        for (const Method method :
+             {Method::Engine, Method::BareSync, Method::EngineNoWait, Method::Bare, Method::Tee,
+              Method::CpLoop, Method::Floor, Method::TwoThreads}) {
             const std::vector<double> &t = times[method];
             if (t.empty()) {
                 line += " - |";
@@ -562,7 +651,7 @@ int main(int argc, char **argv)
                     return *std::max_element(t.begin(), t.end()) / median(t);
                 };
                 const double slowest = spread(Method::Engine);
-                const double bareSlowest = spread(Method::Bare);
+                const double bareSlowest = spread(Method::BareSync);
                 char goalText[96];
                 char measured[256];
                 std::snprintf(goalText, sizeof goalText,
@@ -570,7 +659,7 @@ int main(int argc, char **argv)
                 std::snprintf(measured, sizeof measured,
                               "%.2fx (%s: %.2fx); longest wait between two progress reports "
                               "%.3f s",
-                              slowest, methodName(Method::Bare), bareSlowest, longestPause);
+                              slowest, methodName(Method::BareSync), bareSlowest, longestPause);
                 // When the bare loop cannot hold the limit either, the disk sets the spread and
                 // this machine cannot tell a steady copy from an unsteady one. A steady engine
                 // still counts as met.
@@ -580,12 +669,47 @@ int main(int argc, char **argv)
                     text += "; not shown here: the bare loop, which only writes, is as unsteady "
                             "in the same runs";
                 rows.push_back({work.key, goalText, text, slowest <= goal.limit, true, shown});
+
+                // The wait for the device as the progress window shows it.
+                const double slowestMove = firstMoves.empty()
+                    ? -1
+                    : *std::max_element(firstMoves.begin(), firstMoves.end());
+                const bool moved = !firstMoves.empty() &&
+                    std::none_of(firstMoves.begin(), firstMoves.end(),
+                                 [](double t) { return t < 0; });
+                rows.push_back({work.key,
+                                "wait for the device: progress moves within 0.5 s, every run",
+                                moved ? seconds(slowestMove) + " s at the slowest"
+                                      : std::string("did not move in some run"),
+                                moved && slowestMove <= 0.5});
+                if (timeLeftErrors.empty()) {
+                    rows.push_back({work.key,
+                                    "wait for the device: time left within 30 % of the real "
+                                    "remainder",
+                                    "never shown: every wait was over within a second", false,
+                                    false, false});
+                } else {
+                    const double worst =
+                        *std::max_element(timeLeftErrors.begin(), timeLeftErrors.end());
+                    char measured[128];
+                    std::snprintf(measured, sizeof measured,
+                                  "%.0f %% at the worst moment (median run %.0f %%), %zu of %d "
+                                  "runs showed it",
+                                  worst * 100, median(timeLeftErrors) * 100, timeLeftErrors.size(),
+                                  options.runs);
+                    rows.push_back({work.key,
+                                    "wait for the device: time left within 30 % of the real "
+                                    "remainder",
+                                    measured, worst <= 0.3});
+                }
                 continue;
             }
-            // The engine's row, then, for comparison, what the copy run reaches once its two
-            // workers share the copies.
-            for (const Method method : {Method::Engine, Method::TwoThreads}) {
-                if (method == Method::TwoThreads && !work.twoThreads)
+            const Method subject = goal.subject;
+            // The subject's row, then, for comparison, what the copy run reaches once its two
+            // workers share the copies (they do not wait for the device).
+            for (const Method method : {subject, Method::TwoThreads}) {
+                if (method == Method::TwoThreads &&
+                    (!work.twoThreads || subject != Method::EngineNoWait))
                     continue;
                 std::vector<double> ratios; // time / peer time, run by run
                 for (size_t i = 0; i < times[method].size(); ++i)
@@ -680,9 +804,10 @@ int main(int argc, char **argv)
                         measured, large - small <= 1024});
     }
 
-    std::printf("\n| workload | Klovix engine | copy_file_range loop | tee | cp loop (scaled) | "
-                "open+close floor | file operations, 2 threads |\n"
-                "|---|---|---|---|---|---|---|\n");
+    std::printf("\n| workload | Klovix engine | copy_file_range loop + syncfs | engine, no wait "
+                "for the device | copy_file_range loop | tee | cp loop (scaled) | open+close floor "
+                "| file operations, 2 threads |\n"
+                "|---|---|---|---|---|---|---|---|---|\n");
     for (const std::string &line : timeLines)
         std::printf("%s\n", line.c_str());
     if (!largeLines.empty()) {

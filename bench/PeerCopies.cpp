@@ -77,7 +77,7 @@ bool runProgram(const std::vector<std::string> &argv, const std::string &folder,
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-double bareCopyLoop(const CopyTargets &targets)
+double bareCopyLoop(const CopyTargets &targets, bool untilOnDevice)
 {
     const std::vector<std::string> names = fullNames(targets, targets.names);
     const std::vector<std::string> folders = fullNames(targets, targets.folders);
@@ -102,6 +102,12 @@ double bareCopyLoop(const CopyTargets &targets)
         ::close(fd);
     }
     ::close(source);
+    if (untilOnDevice) {
+        const int folder = ::open(targets.outputFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0 || ::syncfs(folder) != 0)
+            return -1;
+        ::close(folder);
+    }
     return secondsSince(start);
 }
 

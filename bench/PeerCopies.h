@@ -19,8 +19,9 @@ struct CopyTargets
 // time in seconds, or a negative number when it failed.
 namespace PeerCopies {
 
-// open(O_CREAT | O_TRUNC) + copy_file_range + close per name, after mkdir of its folder.
-double bareCopyLoop(const CopyTargets &targets);
+// open(O_CREAT | O_TRUNC) + copy_file_range + close per name, after mkdir of its folder; with
+// `untilOnDevice`, timed until a syncfs of the output folder's file system has returned.
+double bareCopyLoop(const CopyTargets &targets, bool untilOnDevice = false);
 
 // The floor: open(O_CREAT | O_TRUNC) + close per name with no data, after mkdir of its folder.
 double openCloseFloor(const CopyTargets &targets);

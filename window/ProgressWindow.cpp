@@ -1,6 +1,7 @@
 #include "window/ProgressWindow.h"
 
 #include "dialogs/ApplicationTitle.h"
+#include "engine/WriteOutPace.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -129,9 +130,6 @@ double onDeviceFraction(const RunProgress::State &state)
     return std::clamp(onDevice, 0.0, 1.0);
 }
 
-// A wait for the device shorter than this tells nothing of the device's pace.
-constexpr qint64 kWriteOutPaceAfterMs = 500;
-
 } // namespace
 
 double doneFraction(const RunProgress::State &state)
@@ -143,11 +141,7 @@ double secondsLeft(const RunProgress::State &state, qint64 elapsedMs)
 {
     if (state.writingOut) {
         // The device's own pace since the wait began: the copies' pace says nothing of it.
-        const qint64 start = state.unwrittenAtWriteOut;
-        const qint64 gone = start - state.unwritten;
-        if (state.writeOutMs < kWriteOutPaceAfterMs || start <= 0 || gone <= 0)
-            return -1;
-        return double(state.unwritten) * double(state.writeOutMs) / double(gone) / 1000;
+        return writeOutSecondsLeft(state.unwrittenAtWriteOut, state.unwritten, state.writeOutMs);
     }
     if (elapsedMs < kTimeLeftAfterMs)
         return -1;
