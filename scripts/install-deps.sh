@@ -2,6 +2,8 @@
 # Installs the Debian 12 packages that building, running and testing Klovix need, and only
 # those that are missing. Uses sudo when not run as root.
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
+source "$(dirname "$0")/lib.sh"
 
 # qt6-tools-dev and qt6-l10n-tools build the program's translation file (lrelease);
 # desktop-file-utils and appstream validate the menu entry and the software-centre metadata;
@@ -9,11 +11,7 @@ set -euo pipefail
 packages=(cmake g++ make ninja-build clang-format e2fsprogs mount qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
           desktop-file-utils appstream xvfb xauth x11-utils)
 
-missing=()
-for package in "${packages[@]}"; do
-    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-    [[ "$status" == "install ok installed" ]] || missing+=("$package")
-done
+mapfile -t missing < <(missing_packages "${packages[@]}")
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 echo "Installing: ${missing[*]}"

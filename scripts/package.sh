@@ -7,18 +7,12 @@
 #   sudo apt-get install ./build/package/klovix_*.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 
 sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 
-missing() {
-    local package status
-    for package in "$@"; do
-        status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-        [[ "$status" == "install ok installed" ]] || echo "$package"
-    done
-}
 updated=
 apt_install() {
     [[ -n $updated ]] || "${sudo[@]}" apt-get update -qq
@@ -27,7 +21,7 @@ apt_install() {
 }
 
 # The packaging tools, then what debian/control asks for to build.
-mapfile -t tools < <(missing dpkg-dev build-essential)
+mapfile -t tools < <(missing_packages dpkg-dev build-essential)
 if [[ ${#tools[@]} -gt 0 ]]; then
     echo "Installing: ${tools[*]}"
     apt_install "${tools[@]}"

@@ -5,10 +5,10 @@
 # the program once more.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 
 scripts/package.sh
-status=$(dpkg-query -W -f='${Status}' lintian 2>/dev/null || true)
-if [[ "$status" != "install ok installed" ]]; then
+if [[ -n $(missing_packages lintian) ]]; then
     sudo=()
     [[ $(id -u) -eq 0 ]] || sudo=(sudo)
     echo "Installing: lintian"

@@ -9,6 +9,7 @@
 #include "widgets/BoxColour.h"
 #include "widgets/Twips.h"
 #include "window/CopyRunner.h"
+#include "window/KlovixVersion.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -29,7 +30,7 @@
 
 namespace {
 
-const QString kWindowCaption = QStringLiteral(" QIR Кловикс   v.6.1");
+const QString kWindowCaption = QStringLiteral(" QIR Кловикс   v.") + QLatin1String(kVersion);
 
 const QString kDefaultStart = QStringLiteral("1");
 const QString kDefaultCount = QStringLiteral("5");

@@ -2,6 +2,7 @@
 
 #include "engine/CopyRequest.h"
 #include "engine/NameListText.h"
+#include "tests/support/Utf16Bytes.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -105,18 +106,6 @@ Expected expectedReading(const QByteArray &bytes, const NameListLimits &limits)
             return {};
     }
     return {true, lines.isEmpty() ? QString() : "\r\n" + lines.join("\r\n")};
-}
-
-QByteArray utf16Bytes(const QString &text, bool littleEndian)
-{
-    QByteArray bytes = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
-    for (const QChar c : text) {
-        const char high = char(c.unicode() >> 8);
-        const char low = char(c.unicode() & 0xff);
-        bytes += littleEndian ? low : high;
-        bytes += littleEndian ? high : low;
-    }
-    return bytes;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "engine/NameListFile.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/Utf16Bytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,18 +33,6 @@ QString asciiList(const QByteArray &bytes)
     if (bytes.endsWith('\n'))
         lines.removeLast();
     return listOf(lines);
-}
-
-QByteArray utf16(const QString &text, bool littleEndian)
-{
-    QByteArray bytes = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
-    for (const QChar c : text) {
-        const char high = char(c.unicode() >> 8);
-        const char low = char(c.unicode() & 0xff);
-        bytes += littleEndian ? low : high;
-        bytes += littleEndian ? high : low;
-    }
-    return bytes;
 }
 
 // `count` lines that each end in LF and fill exactly `size` bytes together.
@@ -149,11 +138,11 @@ void TestNameListFile::read_data()
 
     const QString names = QString::fromUtf8("отчёт.doc\r\nb\rc\nсмайл 😀.txt\r\n\r\n");
     const QString namesText = QString::fromUtf8("\r\nотчёт.doc\r\nb\r\nc\r\nсмайл 😀.txt\r\n");
-    QTest::newRow("utf-16 le") << utf16(names, true) << namesText;
-    QTest::newRow("utf-16 be") << utf16(names, false) << namesText;
+    QTest::newRow("utf-16 le") << utf16Bytes(names, true) << namesText;
+    QTest::newRow("utf-16 be") << utf16Bytes(names, false) << namesText;
     QTest::newRow("utf-16 le, only the mark") << QByteArray("\xFF\xFE") << "";
     QTest::newRow("utf-16 be, a mark inside stays")
-        << utf16(QChar(0xFEFF) + QString("a"), false) << QString::fromUtf16(u"\r\n\uFEFFa");
+        << utf16Bytes(QChar(0xFEFF) + QString("a"), false) << QString::fromUtf16(u"\r\n\uFEFFa");
     QTest::newRow("utf-8 without a mark")
         << QByteArray("a\r\n\xD1\x84") << QString::fromUtf8("\r\na\r\nф");
 }
@@ -181,19 +170,19 @@ void TestNameListFile::refused_data()
         << QByteArray("a\n\0", 3) << "В строке 2 " + nul;
     QTest::newRow("utf-16 without a mark") << QByteArray("a\0\r\0\n\0", 6) << "В строке 1 " + nul;
     QTest::newRow("NUL in utf-16")
-        << utf16(QString::fromUtf16(u"a\rb\0c", 5), true) << "В строке 2 " + nul;
+        << utf16Bytes(QString::fromUtf16(u"a\rb\0c", 5), true) << "В строке 2 " + nul;
     QTest::newRow("NUL in windows-1251")
         << QByteArray("\xEE\r\n\r\n\xEE\0", 7) << "В строке 3 " + nul;
 
     const QString halfPair = "испорченный символ UTF-16 (половина суррогатной пары).";
     QTest::newRow("utf-16 le, low surrogate alone")
-        << utf16(QString("a\r\nb") + QChar(0xDC00) + "c", true) << "В строке 2 " + halfPair;
+        << utf16Bytes(QString("a\r\nb") + QChar(0xDC00) + "c", true) << "В строке 2 " + halfPair;
     QTest::newRow("utf-16 be, high surrogate before a letter")
-        << utf16(QString(QChar(0xD83D)) + "x", false) << "В строке 1 " + halfPair;
+        << utf16Bytes(QString(QChar(0xD83D)) + "x", false) << "В строке 1 " + halfPair;
     QTest::newRow("utf-16 be, high surrogate at the end")
-        << utf16(QString("a\n") + QChar(0xD83D), false) << "В строке 2 " + halfPair;
+        << utf16Bytes(QString("a\n") + QChar(0xD83D), false) << "В строке 2 " + halfPair;
     QTest::newRow("utf-16 le, high surrogate before a break")
-        << utf16(QString(QChar(0xD83D)) + "\r\n", true) << "В строке 1 " + halfPair;
+        << utf16Bytes(QString(QChar(0xD83D)) + "\r\n", true) << "В строке 1 " + halfPair;
     QTest::newRow("utf-16, odd number of bytes")
         << QByteArray("\xFF\xFE"
                       "a\0b",
@@ -209,7 +198,7 @@ void TestNameListFile::refused_data()
     QTest::newRow("windows-1251: 2048 letters are 4096 bytes in utf-8")
         << QByteArray(2048, '\xF4') << line(1, kTooLong);
     QTest::newRow("utf-16: 1024 characters beyond U+FFFF")
-        << utf16("\n" + QString::fromUtf8("😀").repeated(1024), true) << line(2, kTooLong);
+        << utf16Bytes("\n" + QString::fromUtf8("😀").repeated(1024), true) << line(2, kTooLong);
     QTest::newRow("line number with thousands") << QByteArray(12344, '\n') +
             QByteArray(4096, 'x') << QString::fromUtf16(u"Строка 12\u00A0345 ") + kTooLong;
 }
@@ -266,7 +255,7 @@ void TestNameListFile::limitEdges_data()
         << QByteArray(2047, '\xF4') + "x" << listOf({cyrillic}) << QString();
     const QString wide = QString::fromUtf8("😀").repeated(1023) + "abc";
     QTest::newRow("utf-16: 1023 characters beyond U+FFFF and 3 more bytes")
-        << utf16(wide, false) << listOf({wide}) << QString();
+        << utf16Bytes(wide, false) << listOf({wide}) << QString();
 }
 
 void TestNameListFile::limitEdges()
@@ -433,7 +422,7 @@ void TestNameListFile::saveThenLoadAddsOneLeadingLine()
     QCOMPARE(readNameListFile(path("empty.lst")).text, QString("\r\n"));
 
     // A list read from UTF-16 is written back as UTF-8.
-    putBytes("utf16.lst", utf16(QString::fromUtf8("имя.txt\r\n"), true));
+    putBytes("utf16.lst", utf16Bytes(QString::fromUtf8("имя.txt\r\n"), true));
     const NameListFileResult loaded = readNameListFile(path("utf16.lst"));
     QVERIFY(loaded.ok);
     QVERIFY(writeNameListFile(path("utf8.lst"), loaded.text).ok);

@@ -1,6 +1,7 @@
 # Installs the build into a scratch prefix and validates the menu entry and the software-centre
 # metadata there, as a desktop and a software centre read them; checks that the metadata, the
-# Debian changelog and the build state one version.
+# Debian changelog, the installed manual pages, the window's caption and the build state one
+# version.
 # cmake -DBUILD_DIR=<build> -DPREFIX=<scratch> -DSOURCE_DIR=<source> -DVERSION=<version>
 #       -DDESKTOP_FILE_VALIDATE=<tool> -DAPPSTREAMCLI=<tool> -P CheckMetadata.cmake
 foreach(tool DESKTOP_FILE_VALIDATE APPSTREAMCLI)
@@ -64,3 +65,38 @@ string(REGEX MATCH "^klovix \\(([^)]*)\\)" entry "${changelog}")
 if(NOT CMAKE_MATCH_1 STREQUAL VERSION)
     message(FATAL_ERROR "debian/changelog's newest entry is ${CMAKE_MATCH_1}, the build is ${VERSION}")
 endif()
+
+# The installed manual pages state the build's version in their title line.
+foreach(page "${PREFIX}/share/man/man1/klovix.1" "${PREFIX}/share/man/ru/man1/klovix.1")
+    if(NOT EXISTS "${page}")
+        message(FATAL_ERROR "not installed: ${page}")
+    endif()
+    file(STRINGS "${page}" title ENCODING UTF-8 REGEX "^\\.TH ")
+    if(NOT title MATCHES "^\\.TH KLOVIX 1 \"[^\"]*\" \"[^\" ]+ ([^\"]*)\"")
+        message(FATAL_ERROR "${page}: no version in the title line: ${title}")
+    endif()
+    if(NOT CMAKE_MATCH_1 STREQUAL VERSION)
+        message(FATAL_ERROR "${page} states version ${CMAKE_MATCH_1}, the build is ${VERSION}")
+    endif()
+endforeach()
+
+# The window's caption takes the version from the generated header, never from a typed one; the
+# tests that check the caption state it in full.
+file(STRINGS "${BUILD_DIR}/generated/window/KlovixVersion.h" header REGEX "kVersion")
+if(NOT header MATCHES "kVersion\\[\\] = \"([^\"]*)\"" OR NOT CMAKE_MATCH_1 STREQUAL VERSION)
+    message(FATAL_ERROR "window/KlovixVersion.h in the build states \"${header}\", the build is ${VERSION}")
+endif()
+file(READ "${SOURCE_DIR}/window/Form1.cpp" form1)
+if(NOT form1 MATCHES "kWindowCaption = [^;]*Кловикс   v\\.\"\\) \\+ QLatin1String\\(kVersion\\);")
+    message(FATAL_ERROR "window/Form1.cpp does not build the caption from kVersion")
+endif()
+file(GLOB caption_sources "${SOURCE_DIR}/window/*.cpp" "${SOURCE_DIR}/tests/window/*.cpp")
+foreach(source IN LISTS caption_sources)
+    file(STRINGS "${source}" captions ENCODING UTF-8 REGEX "QIR Кловикс   v\\.[0-9]")
+    foreach(caption IN LISTS captions)
+        string(REGEX MATCH "v\\.([0-9][0-9.]*[0-9])" stated "${caption}")
+        if(NOT CMAKE_MATCH_1 STREQUAL VERSION)
+            message(FATAL_ERROR "${source} states the caption's version ${CMAKE_MATCH_1}, the build is ${VERSION}")
+        endif()
+    endforeach()
+endforeach()

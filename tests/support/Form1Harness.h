@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <type_traits>
 
 // The main window on the real file system in a temporary folder, with scripted dialogs and
 // message boxes, and the controls and gestures its tests work with. A test class derives from
@@ -94,29 +95,14 @@ protected:
         QVERIFY(QDir().mkpath(m_h->appFolder));
         QVERIFY(QDir().mkpath(sourceFolder()));
 
-        m_text1 = control<QLineEdit>("Text1");
-        m_text2 = control<QLineEdit>("Text2");
-        m_text3 = control<QLineEdit>("Text3");
-        m_text4 = control<QPlainTextEdit>("Text4");
-        m_text5 = control<QLineEdit>("Text5");
-        m_text6 = control<QLineEdit>("Text6");
-        m_text7 = control<QLineEdit>("Text7");
-        m_text8 = control<QLineEdit>("Text8");
-        m_command1 = control<QPushButton>("Command1");
-        m_command2 = control<QPushButton>("Command2");
-        m_command3 = control<QPushButton>("Command3");
-        m_command4 = control<QPushButton>("Command4");
-        m_command6 = control<QPushButton>("Command6");
-        m_command7 = control<QPushButton>("Command7");
-        m_command8 = control<QPushButton>("Command8");
-        m_check1 = control<QCheckBox>("Check1");
-        m_check2 = control<QCheckBox>("Check2");
-        m_check3 = control<QCheckBox>("Check3");
-        for (const QObject *found : std::initializer_list<const QObject *> {
-                 m_text1, m_text2, m_text3, m_text4, m_text5, m_text6, m_text7, m_text8, m_command1,
-                 m_command2, m_command3, m_command4, m_command6, m_command7, m_command8, m_check1,
-                 m_check2, m_check3})
-            QVERIFY(found);
+        QStringList missing;
+        forEachControl([&](auto *&role, const char *objectName) {
+            using Control = std::remove_pointer_t<std::remove_reference_t<decltype(role)>>;
+            role = m_h->window.findChild<Control *>(QLatin1String(objectName));
+            if (!role)
+                missing.append(QLatin1String(objectName));
+        });
+        QVERIFY2(missing.isEmpty(), qPrintable("missing: " + missing.join(", ")));
 
         m_h->window.show();
         m_h->window.activateWindow();
@@ -132,12 +118,43 @@ protected:
         m_h.reset();
     }
 
-    template<typename T>
-    T *control(const char *name) const
+    // The controls the tests work with, by role, and the object names the window gives them
+    // (the table in window/Form1.h): the one place in the tests that names a control so.
+    template<typename Visit>
+    void forEachControl(Visit visit)
     {
-        return m_h->window.findChild<T *>(QLatin1String(name));
+        visit(m_outputFolderBox, "Text7");
+        visit(m_sourceNameBox, "Text8");
+        visit(m_prefixBox, "Text5");
+        visit(m_startBox, "Text1");
+        visit(m_suffixBox, "Text6");
+        visit(m_extensionBox, "Text3");
+        visit(m_countBox, "Text2");
+        visit(m_nameListBox, "Text4");
+        visit(m_sourceButton, "Command6");
+        visit(m_outputFolderButton, "Command3");
+        visit(m_writeButton, "Command1");
+        visit(m_helpButton, "Command2");
+        visit(m_openListButton, "Command7");
+        visit(m_saveListButton, "Command8");
+        visit(m_clearListButton, "Command4");
+        visit(m_nameListCheck, "Check3");
+        visit(m_ownFolderCheck, "Check1");
+        visit(m_keepNameCheck, "Check2");
     }
-    QLineEdit *box(const QString &name) const { return m_h->window.findChild<QLineEdit *>(name); }
+
+    // A one-line box by its object name, for the tests whose rows name the box they type into.
+    QLineEdit *box(const QString &name)
+    {
+        QLineEdit *found = nullptr;
+        forEachControl([&](auto *role, const char *objectName) {
+            if constexpr (std::is_same_v<decltype(role), QLineEdit *>) {
+                if (name == QLatin1String(objectName))
+                    found = role;
+            }
+        });
+        return found;
+    }
     bool hasColour(const QWidget *widget, QPalette::ColorRole role) const
     {
         return widget->palette().color(QPalette::Base) == m_h->window.palette().color(role);
@@ -162,7 +179,7 @@ protected:
     void chooseSource(const QString &path)
     {
         m_h->backend.answers.enqueue(path);
-        QTest::mouseClick(m_command6, Qt::LeftButton);
+        QTest::mouseClick(m_sourceButton, Qt::LeftButton);
     }
 
     void clickCheck(QCheckBox *check)
@@ -190,27 +207,40 @@ protected:
     {
         for (const QString &step : steps) {
             if (step == QLatin1String("<Enter>"))
-                pressEnter(m_text4);
+                pressEnter(m_nameListBox);
             else if (step == QLatin1String("<Shift+Enter>"))
-                pressEnter(m_text4, Qt::ShiftModifier);
+                pressEnter(m_nameListBox, Qt::ShiftModifier);
             else if (step == QLatin1String("<Up>"))
-                QTest::keyClick(m_text4, Qt::Key_Up);
+                QTest::keyClick(m_nameListBox, Qt::Key_Up);
             else if (step == QLatin1String("<SelectAll>"))
-                m_text4->selectAll();
+                m_nameListBox->selectAll();
             else if (step == QLatin1String("<Clear>")) {
-                m_text4->selectAll();
-                QTest::keyClick(m_text4, Qt::Key_Delete);
+                m_nameListBox->selectAll();
+                QTest::keyClick(m_nameListBox, Qt::Key_Delete);
             } else
-                typeText(m_text4, step);
+                typeText(m_nameListBox, step);
         }
     }
 
     QString sourceFolder() const { return m_h->root.filePath(QStringLiteral("src")); }
 
     std::unique_ptr<Setup> m_h;
-    QLineEdit *m_text1, *m_text2, *m_text3, *m_text5, *m_text6, *m_text7, *m_text8;
-    QPlainTextEdit *m_text4;
-    QPushButton *m_command1, *m_command2, *m_command3, *m_command4, *m_command6, *m_command7,
-        *m_command8;
-    QCheckBox *m_check1, *m_check2, *m_check3;
+    QLineEdit *m_outputFolderBox = nullptr;
+    QLineEdit *m_sourceNameBox = nullptr;
+    QLineEdit *m_prefixBox = nullptr;
+    QLineEdit *m_startBox = nullptr;
+    QLineEdit *m_suffixBox = nullptr;
+    QLineEdit *m_extensionBox = nullptr;
+    QLineEdit *m_countBox = nullptr;
+    QPlainTextEdit *m_nameListBox = nullptr;
+    QPushButton *m_sourceButton = nullptr;
+    QPushButton *m_outputFolderButton = nullptr;
+    QPushButton *m_writeButton = nullptr;
+    QPushButton *m_helpButton = nullptr;
+    QPushButton *m_openListButton = nullptr;
+    QPushButton *m_saveListButton = nullptr;
+    QPushButton *m_clearListButton = nullptr;
+    QCheckBox *m_nameListCheck = nullptr;
+    QCheckBox *m_ownFolderCheck = nullptr;
+    QCheckBox *m_keepNameCheck = nullptr;
 };

@@ -37,31 +37,33 @@ void TestForm1Controls::startState()
     QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(!w.windowIcon().isNull());
 
-    QCOMPARE(QApplication::focusWidget(), m_command6);
+    QCOMPARE(QApplication::focusWidget(), m_sourceButton);
     QCOMPARE(w.state().savedStart, QStringLiteral("1"));
     QCOMPARE(w.state().savedCount, QStringLiteral("5"));
     QCOMPARE(w.state().savedNameList, QStringLiteral("\r\n"));
-    QCOMPARE(m_text4->toPlainText(), QStringLiteral("\n"));
+    QCOMPARE(m_nameListBox->toPlainText(), QStringLiteral("\n"));
     QCOMPARE(w.state().frameIndex, qint16(0));
     QVERIFY(w.state().outputFolder.isEmpty());
     QVERIFY(w.state().source.sourcePath.isEmpty());
 
-    for (QLineEdit *text : {m_text1, m_text2, m_text3, m_text5, m_text6, m_text7, m_text8}) {
+    for (QLineEdit *text : {m_startBox, m_countBox, m_extensionBox, m_prefixBox, m_suffixBox,
+                            m_outputFolderBox, m_sourceNameBox}) {
         QVERIFY2(locked(text), qPrintable(text->objectName()));
         QVERIFY(text->text().isEmpty());
     }
-    QVERIFY(m_text4->isReadOnly());
-    QVERIFY(hasColour(m_text4, QPalette::Button));
-    for (QCheckBox *check : {m_check1, m_check2, m_check3}) {
+    QVERIFY(m_nameListBox->isReadOnly());
+    QVERIFY(hasColour(m_nameListBox, QPalette::Button));
+    for (QCheckBox *check : {m_ownFolderCheck, m_keepNameCheck, m_nameListCheck}) {
         QVERIFY(!check->isEnabled());
         QVERIFY(!check->isChecked());
     }
-    for (QPushButton *button : {m_command1, m_command3, m_command4, m_command7, m_command8})
+    for (QPushButton *button : {m_writeButton, m_outputFolderButton, m_clearListButton,
+                                m_openListButton, m_saveListButton})
         QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
-    QVERIFY(m_command6->isEnabled());
-    QVERIFY(m_command2->isEnabled());
+    QVERIFY(m_sourceButton->isEnabled());
+    QVERIFY(m_helpButton->isEnabled());
     // No default button: away from the buttons, Enter presses none of them.
-    m_text4->setFocus();
+    m_nameListBox->setFocus();
     for (QPushButton *button : w.findChildren<QPushButton *>())
         QVERIFY2(!button->isDefault(), qPrintable(button->objectName()));
 
@@ -165,28 +167,29 @@ void TestForm1Controls::controls()
         QCOMPARE(picture->isVisible(), name == QLatin1String("Image1_0"));
     }
     if (name == QLatin1String("Text5"))
-        QCOMPARE(m_text5->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+        QCOMPARE(m_prefixBox->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
     if (name == QLatin1String("Text1") || name == QLatin1String("Text2"))
         QCOMPARE(box(name)->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     if (name == QLatin1String("Command1") || name == QLatin1String("Label1"))
         QVERIFY(widget->font().bold());
     if (name == QLatin1String("Text4"))
-        QCOMPARE(m_text4->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(m_nameListBox->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 }
 
 void TestForm1Controls::tabOrder()
 {
     // With every control enabled, Tab walks them in this order and comes back round.
     chooseSource(makeSource(QStringLiteral("src/a.txt")));
-    clickCheck(m_check1);
-    for (QWidget *widget : {static_cast<QWidget *>(m_command4), static_cast<QWidget *>(m_command7),
-                            static_cast<QWidget *>(m_command8)})
+    clickCheck(m_ownFolderCheck);
+    for (QWidget *widget :
+         {static_cast<QWidget *>(m_clearListButton), static_cast<QWidget *>(m_openListButton),
+          static_cast<QWidget *>(m_saveListButton)})
         widget->setEnabled(true);
     const QStringList expected = {"Command6", "Command3", "Text5",    "Text1",    "Text6",
                                   "Text3",    "Text2",    "Text4",    "Command1", "Command2",
                                   "Check1",   "Check2",   "Check3",   "Command4", "Text7",
                                   "Text8",    "Command7", "Command8", "Command6"};
-    m_command6->setFocus(Qt::TabFocusReason);
+    m_sourceButton->setFocus(Qt::TabFocusReason);
     QStringList walked = {QApplication::focusWidget()->objectName()};
     for (int i = 1; i < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -204,15 +207,15 @@ void TestForm1Controls::coloursFollowThePalette()
     dark.setColor(QPalette::Button, QColor(60, 60, 70));
     QApplication::setPalette(dark);
     const auto followed = [this] {
-        return m_text1->palette().color(QPalette::Base) == QColor(20, 20, 30) &&
-            m_text7->palette().color(QPalette::Base) == QColor(60, 60, 70) &&
-            m_text4->palette().color(QPalette::Base) == QColor(60, 60, 70);
+        return m_startBox->palette().color(QPalette::Base) == QColor(20, 20, 30) &&
+            m_outputFolderBox->palette().color(QPalette::Base) == QColor(60, 60, 70) &&
+            m_nameListBox->palette().color(QPalette::Base) == QColor(60, 60, 70);
     };
     QTRY_VERIFY(followed());
     QApplication::setPalette(original);
     QTRY_VERIFY(!followed());
-    QVERIFY(editable(m_text1));
-    QVERIFY(locked(m_text7));
+    QVERIFY(editable(m_startBox));
+    QVERIFY(locked(m_outputFolderBox));
 }
 
 void TestForm1Controls::animation()
@@ -251,17 +254,17 @@ void TestForm1Controls::helpWindow()
         return found;
     };
     QVERIFY(aboutWindows().isEmpty());
-    QTest::mouseClick(m_command2, Qt::LeftButton);
+    QTest::mouseClick(m_helpButton, Qt::LeftButton);
     QCOMPARE(aboutWindows().size(), 1);
     QPointer<AboutWindow> first = aboutWindows().first();
-    QTest::mouseClick(m_command2, Qt::LeftButton);
+    QTest::mouseClick(m_helpButton, Qt::LeftButton);
     QCOMPARE(aboutWindows(), QList<AboutWindow *> {first.data()});
     QVERIFY(!first->parentWidget());
 
     // Closed by its own close box, the next press makes a fresh one.
     first->close();
     QTRY_VERIFY(first.isNull());
-    QTest::mouseClick(m_command2, Qt::LeftButton);
+    QTest::mouseClick(m_helpButton, Qt::LeftButton);
     QCOMPARE(aboutWindows().size(), 1);
 
     // Closing the main window closes it too.

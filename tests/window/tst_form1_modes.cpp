@@ -27,111 +27,113 @@ private slots:
 void TestForm1Modes::listModeRoundTrip()
 {
     chooseSource(makeSource(QStringLiteral("src/ds.htm")));
-    typeInto(m_text5, QStringLiteral("p"));
-    typeInto(m_text1, QStringLiteral("7"));
-    typeInto(m_text6, QStringLiteral("s"));
-    typeInto(m_text3, QStringLiteral("e"));
-    typeInto(m_text2, QStringLiteral("3"));
+    typeInto(m_prefixBox, QStringLiteral("p"));
+    typeInto(m_startBox, QStringLiteral("7"));
+    typeInto(m_suffixBox, QStringLiteral("s"));
+    typeInto(m_extensionBox, QStringLiteral("e"));
+    typeInto(m_countBox, QStringLiteral("3"));
 
-    clickCheck(m_check3);
-    QVERIFY(m_check3->isChecked());
-    for (QLineEdit *text : {m_text1, m_text2, m_text3, m_text5, m_text6}) {
+    clickCheck(m_nameListCheck);
+    QVERIFY(m_nameListCheck->isChecked());
+    for (QLineEdit *text : {m_startBox, m_countBox, m_extensionBox, m_prefixBox, m_suffixBox}) {
         QVERIFY2(locked(text), qPrintable(text->objectName()));
         QVERIFY(text->text().isEmpty());
     }
-    QVERIFY(!m_text4->isReadOnly());
-    QVERIFY(hasColour(m_text4, QPalette::Base));
-    QVERIFY(m_text4->hasFocus());
-    QCOMPARE(m_text4->toPlainText(), QStringLiteral("\n"));
-    QCOMPARE(m_text4->textCursor().position(), 1);
-    QVERIFY(m_command4->isEnabled() && m_command7->isEnabled() && m_command8->isEnabled());
-    QVERIFY(!m_check2->isEnabled());
+    QVERIFY(!m_nameListBox->isReadOnly());
+    QVERIFY(hasColour(m_nameListBox, QPalette::Base));
+    QVERIFY(m_nameListBox->hasFocus());
+    QCOMPARE(m_nameListBox->toPlainText(), QStringLiteral("\n"));
+    QCOMPARE(m_nameListBox->textCursor().position(), 1);
+    QVERIFY(m_clearListButton->isEnabled() && m_openListButton->isEnabled() &&
+            m_saveListButton->isEnabled());
+    QVERIFY(!m_keepNameCheck->isEnabled());
     typeList({"n1", "<Enter>"});
 
-    clickCheck(m_check3);
-    QCOMPARE(m_text5->text(), QStringLiteral("p"));
-    QCOMPARE(m_text1->text(), QStringLiteral("7"));
-    QCOMPARE(m_text6->text(), QStringLiteral("s"));
-    QCOMPARE(m_text3->text(), QStringLiteral("e"));
-    QCOMPARE(m_text2->text(), QStringLiteral("3"));
-    for (QLineEdit *text : {m_text1, m_text2, m_text3, m_text5, m_text6})
+    clickCheck(m_nameListCheck);
+    QCOMPARE(m_prefixBox->text(), QStringLiteral("p"));
+    QCOMPARE(m_startBox->text(), QStringLiteral("7"));
+    QCOMPARE(m_suffixBox->text(), QStringLiteral("s"));
+    QCOMPARE(m_extensionBox->text(), QStringLiteral("e"));
+    QCOMPARE(m_countBox->text(), QStringLiteral("3"));
+    for (QLineEdit *text : {m_startBox, m_countBox, m_extensionBox, m_prefixBox, m_suffixBox})
         QVERIFY2(editable(text), qPrintable(text->objectName()));
-    QVERIFY(m_text4->isReadOnly());
-    QVERIFY(hasColour(m_text4, QPalette::Button));
-    QCOMPARE(m_text4->toPlainText(), QString());
+    QVERIFY(m_nameListBox->isReadOnly());
+    QVERIFY(hasColour(m_nameListBox, QPalette::Button));
+    QCOMPARE(m_nameListBox->toPlainText(), QString());
     // Enter completed the name with the source's extension, not the extension box's text.
     QCOMPARE(m_h->window.state().savedNameList, QStringLiteral("\r\nn1.htm\r\n"));
-    QVERIFY(!m_command4->isEnabled() && !m_command7->isEnabled() && !m_command8->isEnabled());
-    QVERIFY(!m_check2->isEnabled()); // Check1 is off
+    QVERIFY(!m_clearListButton->isEnabled() && !m_openListButton->isEnabled() &&
+            !m_saveListButton->isEnabled());
+    QVERIFY(!m_keepNameCheck->isEnabled()); // Check1 is off
 
-    clickCheck(m_check3);
-    QCOMPARE(m_text4->toPlainText(), QStringLiteral("\nn1.htm\n"));
+    clickCheck(m_nameListCheck);
+    QCOMPARE(m_nameListBox->toPlainText(), QStringLiteral("\nn1.htm\n"));
 }
 
 void TestForm1Modes::listModeWhileKeepName()
 {
     chooseSource(makeSource(QStringLiteral("src/ds.htm")));
-    typeInto(m_text1, QStringLiteral("3"));
-    typeInto(m_text6, QStringLiteral("x"));
-    clickCheck(m_check1);
-    QVERIFY(m_check2->isEnabled());
-    QVERIFY(!m_check2->isChecked());
-    clickCheck(m_check2);
-    QVERIFY(m_check2->isChecked());
-    QVERIFY(!m_text1->isEnabled() && !m_text6->isEnabled());
-    QVERIFY(m_text1->text().isEmpty() && m_text6->text().isEmpty());
-    QVERIFY(hasColour(m_text1, QPalette::Button) && hasColour(m_text6, QPalette::Button));
-    QVERIFY(m_text5->isReadOnly() && m_text3->isReadOnly());
-    QVERIFY(hasColour(m_text5, QPalette::Base)); // read-only, colour kept
-    QVERIFY(editable(m_text2));
+    typeInto(m_startBox, QStringLiteral("3"));
+    typeInto(m_suffixBox, QStringLiteral("x"));
+    clickCheck(m_ownFolderCheck);
+    QVERIFY(m_keepNameCheck->isEnabled());
+    QVERIFY(!m_keepNameCheck->isChecked());
+    clickCheck(m_keepNameCheck);
+    QVERIFY(m_keepNameCheck->isChecked());
+    QVERIFY(!m_startBox->isEnabled() && !m_suffixBox->isEnabled());
+    QVERIFY(m_startBox->text().isEmpty() && m_suffixBox->text().isEmpty());
+    QVERIFY(hasColour(m_startBox, QPalette::Button) && hasColour(m_suffixBox, QPalette::Button));
+    QVERIFY(m_prefixBox->isReadOnly() && m_extensionBox->isReadOnly());
+    QVERIFY(hasColour(m_prefixBox, QPalette::Base)); // read-only, colour kept
+    QVERIFY(editable(m_countBox));
 
-    clickCheck(m_check3);
-    QVERIFY(!m_check2->isChecked());
-    QVERIFY(!m_check2->isEnabled());
-    QVERIFY(m_text1->isEnabled() && m_text6->isEnabled());
-    QVERIFY(locked(m_text1) && locked(m_text6));
+    clickCheck(m_nameListCheck);
+    QVERIFY(!m_keepNameCheck->isChecked());
+    QVERIFY(!m_keepNameCheck->isEnabled());
+    QVERIFY(m_startBox->isEnabled() && m_suffixBox->isEnabled());
+    QVERIFY(locked(m_startBox) && locked(m_suffixBox));
     QCOMPARE(m_h->window.state().savedStart, QStringLiteral("3"));
     QCOMPARE(m_h->window.state().savedSuffix, QStringLiteral("x"));
 
-    clickCheck(m_check3);
-    QVERIFY(m_check2->isEnabled());
-    QVERIFY(!m_check2->isChecked());
-    QCOMPARE(m_text1->text(), QStringLiteral("3"));
-    QCOMPARE(m_text6->text(), QStringLiteral("x"));
-    QCOMPARE(m_text5->text(), QStringLiteral("ds"));
-    for (QLineEdit *text : {m_text1, m_text2, m_text3, m_text5, m_text6})
+    clickCheck(m_nameListCheck);
+    QVERIFY(m_keepNameCheck->isEnabled());
+    QVERIFY(!m_keepNameCheck->isChecked());
+    QCOMPARE(m_startBox->text(), QStringLiteral("3"));
+    QCOMPARE(m_suffixBox->text(), QStringLiteral("x"));
+    QCOMPARE(m_prefixBox->text(), QStringLiteral("ds"));
+    for (QLineEdit *text : {m_startBox, m_countBox, m_extensionBox, m_prefixBox, m_suffixBox})
         QVERIFY2(editable(text), qPrintable(text->objectName()));
 }
 
 void TestForm1Modes::check1OffEndsKeepName()
 {
     chooseSource(makeSource(QStringLiteral("src/ds.htm")));
-    typeInto(m_text1, QStringLiteral("4"));
-    clickCheck(m_check1);
-    clickCheck(m_check2);
-    QVERIFY(m_check2->isChecked());
+    typeInto(m_startBox, QStringLiteral("4"));
+    clickCheck(m_ownFolderCheck);
+    clickCheck(m_keepNameCheck);
+    QVERIFY(m_keepNameCheck->isChecked());
 
-    clickCheck(m_check1);
-    QVERIFY(!m_check1->isChecked());
-    QVERIFY(!m_check2->isChecked());
-    QVERIFY(!m_check2->isEnabled());
-    QCOMPARE(m_text1->text(), QStringLiteral("4"));
-    for (QLineEdit *text : {m_text1, m_text3, m_text5, m_text6})
+    clickCheck(m_ownFolderCheck);
+    QVERIFY(!m_ownFolderCheck->isChecked());
+    QVERIFY(!m_keepNameCheck->isChecked());
+    QVERIFY(!m_keepNameCheck->isEnabled());
+    QCOMPARE(m_startBox->text(), QStringLiteral("4"));
+    for (QLineEdit *text : {m_startBox, m_extensionBox, m_prefixBox, m_suffixBox})
         QVERIFY2(editable(text), qPrintable(text->objectName()));
 }
 
 void TestForm1Modes::check1InListMode()
 {
     chooseSource(makeSource(QStringLiteral("src/ds.htm")));
-    clickCheck(m_check3);
-    clickCheck(m_check1);
-    QVERIFY(m_check1->isChecked());
-    QVERIFY(m_text4->hasFocus());
-    QVERIFY(!m_check2->isEnabled());
-    QVERIFY(!m_check2->isChecked());
-    clickCheck(m_check1);
-    QVERIFY(!m_check1->isChecked());
-    QVERIFY(m_text4->hasFocus());
+    clickCheck(m_nameListCheck);
+    clickCheck(m_ownFolderCheck);
+    QVERIFY(m_ownFolderCheck->isChecked());
+    QVERIFY(m_nameListBox->hasFocus());
+    QVERIFY(!m_keepNameCheck->isEnabled());
+    QVERIFY(!m_keepNameCheck->isChecked());
+    clickCheck(m_ownFolderCheck);
+    QVERIFY(!m_ownFolderCheck->isChecked());
+    QVERIFY(m_nameListBox->hasFocus());
 }
 
 void TestForm1Modes::numberChecks_data()
@@ -203,8 +205,8 @@ void TestForm1Modes::numberChecks()
 
     // In keep-name mode the count is still checked.
     if (name == QLatin1String("Text2")) {
-        clickCheck(m_check1);
-        clickCheck(m_check2);
+        clickCheck(m_ownFolderCheck);
+        clickCheck(m_keepNameCheck);
         typeInto(target, typed);
         QTest::keyClick(target, Qt::Key_Tab);
         QCOMPARE(target->text(), expected);
@@ -214,22 +216,22 @@ void TestForm1Modes::numberChecks()
 void TestForm1Modes::numberChecksRunBeforeModeClick()
 {
     chooseSource(makeSource(QStringLiteral("src/ds.htm")));
-    typeInto(m_text2, QStringLiteral("0"));
-    typeInto(m_text1, QStringLiteral("12a"));
-    QCOMPARE(m_text2->text(), QStringLiteral("5")); // left for Text1
-    QTest::keyClick(m_text1, Qt::Key_Backspace); // "12": no bad character yet
-    QTest::keyClicks(m_text1, QStringLiteral("b"));
-    clickCheck(m_check3);
+    typeInto(m_countBox, QStringLiteral("0"));
+    typeInto(m_startBox, QStringLiteral("12a"));
+    QCOMPARE(m_countBox->text(), QStringLiteral("5")); // left for Text1
+    QTest::keyClick(m_startBox, Qt::Key_Backspace); // "12": no bad character yet
+    QTest::keyClicks(m_startBox, QStringLiteral("b"));
+    clickCheck(m_nameListCheck);
     QCOMPARE(m_h->window.state().savedStart, QStringLiteral("1"));
     QCOMPARE(m_h->window.state().savedCount, QStringLiteral("5"));
-    clickCheck(m_check3);
-    QCOMPARE(m_text1->text(), QStringLiteral("1"));
+    clickCheck(m_nameListCheck);
+    QCOMPARE(m_startBox->text(), QStringLiteral("1"));
 }
 
 void TestForm1Modes::numberChecksSkipWindowSwitch()
 {
     chooseSource(makeSource(QStringLiteral("src/ds.htm")));
-    typeInto(m_text1, QStringLiteral("12a"));
+    typeInto(m_startBox, QStringLiteral("12a"));
 
     // Another window takes the activation, as a message box does, and gives it back.
     QWidget other;
@@ -237,15 +239,15 @@ void TestForm1Modes::numberChecksSkipWindowSwitch()
     other.show();
     other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other));
-    QCOMPARE(m_text1->text(), QStringLiteral("12a"));
+    QCOMPARE(m_startBox->text(), QStringLiteral("12a"));
     other.hide();
     m_h->window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&m_h->window));
-    QVERIFY(m_text1->hasFocus());
-    QCOMPARE(m_text1->text(), QStringLiteral("12a"));
+    QVERIFY(m_startBox->hasFocus());
+    QCOMPARE(m_startBox->text(), QStringLiteral("12a"));
 
-    QTest::keyClick(m_text1, Qt::Key_Tab);
-    QCOMPARE(m_text1->text(), QStringLiteral("1"));
+    QTest::keyClick(m_startBox, Qt::Key_Tab);
+    QCOMPARE(m_startBox->text(), QStringLiteral("1"));
 }
 
 void TestForm1Modes::countCheckSkipsReadOnlyBox_data()
@@ -262,16 +264,16 @@ void TestForm1Modes::countCheckSkipsReadOnlyBox()
 
     if (listMode) {
         chooseSource(makeSource(QStringLiteral("src/ds.htm")));
-        clickCheck(m_check3);
+        clickCheck(m_nameListCheck);
     }
-    QVERIFY(m_text2->isReadOnly());
-    QVERIFY(m_text2->text().isEmpty());
-    m_text2->setFocus(Qt::TabFocusReason);
-    QVERIFY(m_text2->hasFocus());
-    QTest::keyClick(m_text2, Qt::Key_Tab);
-    QVERIFY(!m_text2->hasFocus());
+    QVERIFY(m_countBox->isReadOnly());
+    QVERIFY(m_countBox->text().isEmpty());
+    m_countBox->setFocus(Qt::TabFocusReason);
+    QVERIFY(m_countBox->hasFocus());
+    QTest::keyClick(m_countBox, Qt::Key_Tab);
+    QVERIFY(!m_countBox->hasFocus());
     // Checked, the empty box would have become "5".
-    QCOMPARE(m_text2->text(), QString());
+    QCOMPARE(m_countBox->text(), QString());
 }
 
 QTEST_MAIN(TestForm1Modes)

@@ -51,43 +51,43 @@ void TestForm1NameList::nameListEnter()
     QFETCH(QString, expected);
 
     chooseSource(makeSource(QStringLiteral("src/pic.jpg")));
-    clickCheck(m_check3);
-    QVERIFY(m_text4->hasFocus());
+    clickCheck(m_nameListCheck);
+    QVERIFY(m_nameListBox->hasFocus());
     typeList(steps);
-    QCOMPARE(m_text4->toPlainText(), expected);
-    QCOMPARE(m_text4->textCursor().position(), expected.size());
-    QVERIFY(m_text4->hasFocus());
+    QCOMPARE(m_nameListBox->toPlainText(), expected);
+    QCOMPARE(m_nameListBox->textCursor().position(), expected.size());
+    QVERIFY(m_nameListBox->hasFocus());
 
-    clickCheck(m_check3);
+    clickCheck(m_nameListCheck);
     QCOMPARE(m_h->window.state().savedNameList, QString(expected).replace(u'\n', "\r\n"));
 }
 
 void TestForm1NameList::nameListEnterReadOnly()
 {
     chooseSource(makeSource(QStringLiteral("src/pic.jpg")));
-    m_text4->setFocus();
-    pressEnter(m_text4);
-    QCOMPARE(m_text4->toPlainText(), QStringLiteral("\n.jpg"));
-    QVERIFY(m_text4->hasFocus());
+    m_nameListBox->setFocus();
+    pressEnter(m_nameListBox);
+    QCOMPARE(m_nameListBox->toPlainText(), QStringLiteral("\n.jpg"));
+    QVERIFY(m_nameListBox->hasFocus());
     QCOMPARE(m_h->window.state().savedNameList, QStringLiteral("\r\n"));
 
-    clickCheck(m_check3);
-    QCOMPARE(m_text4->toPlainText(), QStringLiteral("\n"));
+    clickCheck(m_nameListCheck);
+    QCOMPARE(m_nameListBox->toPlainText(), QStringLiteral("\n"));
 }
 
 void TestForm1NameList::clearNameList()
 {
     chooseSource(makeSource(QStringLiteral("src/pic.jpg")));
-    clickCheck(m_check3);
+    clickCheck(m_nameListCheck);
     typeList({"a", "<Enter>", "b"});
-    QTest::mouseClick(m_command4, Qt::LeftButton);
-    QCOMPARE(m_text4->toPlainText(), QStringLiteral("\n"));
+    QTest::mouseClick(m_clearListButton, Qt::LeftButton);
+    QCOMPARE(m_nameListBox->toPlainText(), QStringLiteral("\n"));
     QCOMPARE(m_h->window.state().savedNameList, QStringLiteral("\r\n"));
-    QVERIFY(m_text4->hasFocus());
-    QCOMPARE(m_text4->textCursor().position(), 1);
+    QVERIFY(m_nameListBox->hasFocus());
+    QCOMPARE(m_nameListBox->textCursor().position(), 1);
 
-    clickCheck(m_check3);
-    QVERIFY(!m_command4->isEnabled());
+    clickCheck(m_nameListCheck);
+    QVERIFY(!m_clearListButton->isEnabled());
 }
 
 void TestForm1NameList::saveNameList_data()
@@ -117,14 +117,14 @@ void TestForm1NameList::saveNameList()
     QFETCH(QByteArray, bytes);
 
     chooseSource(makeSource(QStringLiteral("src/pic.jpg")));
-    clickCheck(m_check3);
+    clickCheck(m_nameListCheck);
     typeList(steps);
     const QString lists = m_h->root.filePath(QStringLiteral("lists"));
     QVERIFY(writeAll(lists + QStringLiteral("/x.lst"), "old"));
-    const QString shownBefore = m_text4->toPlainText();
+    const QString shownBefore = m_nameListBox->toPlainText();
 
     m_h->backend.answers.enqueue(lists + u'/' + chosen);
-    QTest::mouseClick(m_command8, Qt::LeftButton);
+    QTest::mouseClick(m_saveListButton, Qt::LeftButton);
 
     const ScriptedDialogBackend::Call &call = m_h->backend.calls.last();
     QVERIFY(call.save);
@@ -134,7 +134,7 @@ void TestForm1NameList::saveNameList()
              QStringList {QStringLiteral("Список имён файлов-копий ( *.lst ) (*.lst)")});
     QCOMPARE(TestFiles::read(lists + u'/' + written), bytes);
     QCOMPARE(TestFiles::read(lists + QStringLiteral("/x.lst")), QByteArray("old"));
-    QCOMPARE(m_text4->toPlainText(), shownBefore);
+    QCOMPARE(m_nameListBox->toPlainText(), shownBefore);
     QVERIFY(m_h->messages.shown.isEmpty());
 }
 
@@ -160,12 +160,12 @@ void TestForm1NameList::loadNameList()
     QFETCH(QString, shown);
 
     chooseSource(makeSource(QStringLiteral("src/pic.jpg")));
-    clickCheck(m_check3);
+    clickCheck(m_nameListCheck);
     typeList({"old", "<Enter>"});
     const QString listFile = m_h->root.filePath(QStringLiteral("lists/names.lst"));
     QVERIFY(writeAll(listFile, bytes));
     m_h->backend.answers.enqueue(listFile);
-    QTest::mouseClick(m_command7, Qt::LeftButton);
+    QTest::mouseClick(m_openListButton, Qt::LeftButton);
 
     const ScriptedDialogBackend::Call &call = m_h->backend.calls.last();
     QVERIFY(!call.save);
@@ -173,7 +173,7 @@ void TestForm1NameList::loadNameList()
     QCOMPARE(call.request.initialFolder, m_h->appFolder);
     QCOMPARE(call.request.nameFilters,
              QStringList {QStringLiteral("Список имён файлов-копий ( *.lst ) (*.lst)")});
-    QCOMPARE(m_text4->toPlainText(), shown);
+    QCOMPARE(m_nameListBox->toPlainText(), shown);
     QCOMPARE(m_h->window.state().savedNameList, QString(shown).replace(u'\n', "\r\n"));
     QVERIFY(m_h->messages.shown.isEmpty());
 }
@@ -181,12 +181,12 @@ void TestForm1NameList::loadNameList()
 void TestForm1NameList::listFileCancel()
 {
     chooseSource(makeSource(QStringLiteral("src/pic.jpg")));
-    clickCheck(m_check3);
+    clickCheck(m_nameListCheck);
     typeList({"a", "<Enter>"});
-    QTest::mouseClick(m_command7, Qt::LeftButton);
-    QTest::mouseClick(m_command8, Qt::LeftButton);
+    QTest::mouseClick(m_openListButton, Qt::LeftButton);
+    QTest::mouseClick(m_saveListButton, Qt::LeftButton);
     QCOMPARE(m_h->backend.calls.size(), 3);
-    QCOMPARE(m_text4->toPlainText(), QStringLiteral("\na.jpg\n"));
+    QCOMPARE(m_nameListBox->toPlainText(), QStringLiteral("\na.jpg\n"));
     QCOMPARE(m_h->window.state().savedNameList, QStringLiteral("\r\n"));
     QVERIFY(filesBelow(m_h->appFolder).isEmpty());
     QVERIFY(m_h->messages.shown.isEmpty());
@@ -195,27 +195,27 @@ void TestForm1NameList::listFileCancel()
 void TestForm1NameList::listFileErrors()
 {
     chooseSource(makeSource(QStringLiteral("src/pic.jpg")));
-    clickCheck(m_check3);
+    clickCheck(m_nameListCheck);
     typeList({"a", "<Enter>"});
 
     const QString missing = m_h->root.filePath(QStringLiteral("nowhere/names.lst"));
     m_h->backend.answers.enqueue(missing);
-    QTest::mouseClick(m_command7, Qt::LeftButton);
+    QTest::mouseClick(m_openListButton, Qt::LeftButton);
     QCOMPARE(m_h->messages.shown.size(), 1);
     QCOMPARE(m_h->messages.shown[0].title, QStringLiteral("Кловикс"));
     QVERIFY2(m_h->messages.shown[0].text.contains(missing),
              qPrintable(m_h->messages.shown[0].text));
-    QCOMPARE(m_text4->toPlainText(), QStringLiteral("\na.jpg\n"));
+    QCOMPARE(m_nameListBox->toPlainText(), QStringLiteral("\na.jpg\n"));
     QCOMPARE(m_h->window.state().savedNameList, QStringLiteral("\r\n"));
 
     const QString unwritable = m_h->root.filePath(QStringLiteral("nowhere/names"));
     m_h->backend.answers.enqueue(unwritable);
-    QTest::mouseClick(m_command8, Qt::LeftButton);
+    QTest::mouseClick(m_saveListButton, Qt::LeftButton);
     QCOMPARE(m_h->messages.shown.size(), 2);
     QVERIFY2(m_h->messages.shown[1].text.contains(unwritable + QStringLiteral(".lst")),
              qPrintable(m_h->messages.shown[1].text));
     QVERIFY(!QFileInfo::exists(m_h->root.filePath(QStringLiteral("nowhere"))));
-    QCOMPARE(m_text4->toPlainText(), QStringLiteral("\na.jpg\n"));
+    QCOMPARE(m_nameListBox->toPlainText(), QStringLiteral("\na.jpg\n"));
 }
 
 QTEST_MAIN(TestForm1NameList)

@@ -26,7 +26,7 @@ private slots:
 
 void TestForm1Source::sourceCancelAtStart()
 {
-    QTest::mouseClick(m_command6, Qt::LeftButton);
+    QTest::mouseClick(m_sourceButton, Qt::LeftButton);
     QCOMPARE(m_h->backend.calls.size(), 1);
     const ScriptedDialogBackend::Call &call = m_h->backend.calls[0];
     QVERIFY(!call.save);
@@ -47,11 +47,11 @@ void TestForm1Source::sourceCancelAtStart()
     QCOMPARE(call.request.nameFilters, nameFiltersFromFilterText(offered));
     QCOMPARE(call.request.nameFilters[0], QStringLiteral("Все файлы ( *.* ) (*)"));
 
-    QVERIFY(m_text7->text().isEmpty() && m_text8->text().isEmpty());
-    for (QLineEdit *text : {m_text1, m_text2, m_text3, m_text5, m_text6})
+    QVERIFY(m_outputFolderBox->text().isEmpty() && m_sourceNameBox->text().isEmpty());
+    for (QLineEdit *text : {m_startBox, m_countBox, m_extensionBox, m_prefixBox, m_suffixBox})
         QVERIFY(locked(text));
-    QVERIFY(!m_command1->isEnabled() && !m_command3->isEnabled());
-    QVERIFY(!m_check1->isEnabled() && !m_check3->isEnabled());
+    QVERIFY(!m_writeButton->isEnabled() && !m_outputFolderButton->isEnabled());
+    QVERIFY(!m_ownFolderCheck->isEnabled() && !m_nameListCheck->isEnabled());
     QVERIFY(m_h->messages.shown.isEmpty());
 }
 
@@ -61,67 +61,67 @@ void TestForm1Source::sourceChosenAgain()
     chooseSource(source);
     const QString output = m_h->root.filePath(QStringLiteral("out"));
     m_h->folderBrowser.answers.enqueue(output);
-    QTest::mouseClick(m_command3, Qt::LeftButton);
-    QCOMPARE(m_text7->text(), output);
-    typeInto(m_text5, QStringLiteral("zz"));
-    typeInto(m_text2, QStringLiteral("12"));
+    QTest::mouseClick(m_outputFolderButton, Qt::LeftButton);
+    QCOMPARE(m_outputFolderBox->text(), output);
+    typeInto(m_prefixBox, QStringLiteral("zz"));
+    typeInto(m_countBox, QStringLiteral("12"));
 
     // Cancelled: the service still holds the source's name, and the choice is made again.
-    QTest::mouseClick(m_command6, Qt::LeftButton);
+    QTest::mouseClick(m_sourceButton, Qt::LeftButton);
     QCOMPARE(m_h->backend.calls.last().request.fileName, source);
-    QCOMPARE(m_text7->text(), sourceFolder() + u'/');
+    QCOMPARE(m_outputFolderBox->text(), sourceFolder() + u'/');
     QCOMPARE(m_h->window.state().outputFolder, sourceFolder() + u'/');
-    QCOMPARE(m_text5->text(), QStringLiteral("ds"));
-    QCOMPARE(m_text2->text(), QStringLiteral("5"));
-    QCOMPARE(QApplication::focusWidget(), m_command3);
+    QCOMPARE(m_prefixBox->text(), QStringLiteral("ds"));
+    QCOMPARE(m_countBox->text(), QStringLiteral("5"));
+    QCOMPARE(QApplication::focusWidget(), m_outputFolderButton);
 }
 
 void TestForm1Source::sourceInListMode()
 {
     chooseSource(makeSource(QStringLiteral("src/first.txt")));
-    clickCheck(m_check3);
+    clickCheck(m_nameListCheck);
     chooseSource(makeSource(QStringLiteral("work/minutes.march.doc")));
-    QCOMPARE(m_text8->text(), QStringLiteral("minutes.march.doc"));
-    QCOMPARE(m_text7->text(), m_h->root.filePath(QStringLiteral("work")) + u'/');
+    QCOMPARE(m_sourceNameBox->text(), QStringLiteral("minutes.march.doc"));
+    QCOMPARE(m_outputFolderBox->text(), m_h->root.filePath(QStringLiteral("work")) + u'/');
     // The name boxes are unlocked but keep what list mode left in them.
-    QVERIFY(m_text5->text().isEmpty() && m_text3->text().isEmpty());
-    for (QLineEdit *text : {m_text1, m_text2, m_text3, m_text5, m_text6})
+    QVERIFY(m_prefixBox->text().isEmpty() && m_extensionBox->text().isEmpty());
+    for (QLineEdit *text : {m_startBox, m_countBox, m_extensionBox, m_prefixBox, m_suffixBox})
         QVERIFY2(editable(text), qPrintable(text->objectName()));
-    QVERIFY(m_check3->isChecked());
+    QVERIFY(m_nameListCheck->isChecked());
 
-    clickCheck(m_check3);
-    QCOMPARE(m_text5->text(), QStringLiteral("minutes.march"));
-    QCOMPARE(m_text3->text(), QStringLiteral("doc"));
+    clickCheck(m_nameListCheck);
+    QCOMPARE(m_prefixBox->text(), QStringLiteral("minutes.march"));
+    QCOMPARE(m_extensionBox->text(), QStringLiteral("doc"));
 }
 
 void TestForm1Source::sourceInKeepNameMode()
 {
     chooseSource(makeSource(QStringLiteral("src/ds.htm")));
-    typeInto(m_text1, QStringLiteral("3"));
-    typeInto(m_text6, QStringLiteral("x"));
-    clickCheck(m_check1);
-    clickCheck(m_check2);
-    QVERIFY(m_check2->isChecked());
+    typeInto(m_startBox, QStringLiteral("3"));
+    typeInto(m_suffixBox, QStringLiteral("x"));
+    clickCheck(m_ownFolderCheck);
+    clickCheck(m_keepNameCheck);
+    QVERIFY(m_keepNameCheck->isChecked());
 
     chooseSource(makeSource(QStringLiteral("src/other.txt")));
     // The prefix and extension boxes are unlocked and refilled; the start and suffix boxes get
     // the window colour (and the start box its remembered text) but stay disabled.
-    QCOMPARE(m_text5->text(), QStringLiteral("other"));
-    QCOMPARE(m_text3->text(), QStringLiteral("txt"));
-    for (QLineEdit *text : {m_text2, m_text3, m_text5})
+    QCOMPARE(m_prefixBox->text(), QStringLiteral("other"));
+    QCOMPARE(m_extensionBox->text(), QStringLiteral("txt"));
+    for (QLineEdit *text : {m_countBox, m_extensionBox, m_prefixBox})
         QVERIFY2(editable(text), qPrintable(text->objectName()));
-    for (QLineEdit *text : {m_text1, m_text6}) {
+    for (QLineEdit *text : {m_startBox, m_suffixBox}) {
         QVERIFY2(!text->isEnabled() && !text->isReadOnly(), qPrintable(text->objectName()));
         QVERIFY2(hasColour(text, QPalette::Base), qPrintable(text->objectName()));
     }
-    QCOMPARE(m_text1->text(), QStringLiteral("3"));
-    QVERIFY(m_text6->text().isEmpty());
-    QVERIFY(m_check2->isChecked() && m_check2->isEnabled());
+    QCOMPARE(m_startBox->text(), QStringLiteral("3"));
+    QVERIFY(m_suffixBox->text().isEmpty());
+    QVERIFY(m_keepNameCheck->isChecked() && m_keepNameCheck->isEnabled());
 
-    clickCheck(m_check2);
-    QCOMPARE(m_text1->text(), QStringLiteral("3"));
-    QCOMPARE(m_text6->text(), QStringLiteral("x"));
-    for (QLineEdit *text : {m_text1, m_text2, m_text3, m_text5, m_text6})
+    clickCheck(m_keepNameCheck);
+    QCOMPARE(m_startBox->text(), QStringLiteral("3"));
+    QCOMPARE(m_suffixBox->text(), QStringLiteral("x"));
+    for (QLineEdit *text : {m_startBox, m_countBox, m_extensionBox, m_prefixBox, m_suffixBox})
         QVERIFY2(editable(text), qPrintable(text->objectName()));
 }
 
@@ -138,42 +138,42 @@ void TestForm1Source::sourceAfterCancelledListDialog()
     QFETCH(bool, listMode);
 
     chooseSource(makeSource(QStringLiteral("src/ds.htm")));
-    clickCheck(m_check3);
-    QTest::mouseClick(m_command7, Qt::LeftButton); // cancelled: the service's name is now ""
+    clickCheck(m_nameListCheck);
+    QTest::mouseClick(m_openListButton, Qt::LeftButton); // cancelled: the service's name is now ""
     if (!listMode)
-        clickCheck(m_check3);
-    QTest::mouseClick(m_command6, Qt::LeftButton); // cancelled too
+        clickCheck(m_nameListCheck);
+    QTest::mouseClick(m_sourceButton, Qt::LeftButton); // cancelled too
 
     QVERIFY(m_h->window.state().source.sourcePath.isEmpty());
-    QVERIFY(m_text8->text().isEmpty());
-    QCOMPARE(m_text7->text(), sourceFolder() + u'/');
-    QVERIFY(!m_command1->isEnabled() && !m_command3->isEnabled());
-    QVERIFY(!m_check1->isEnabled() && !m_check3->isEnabled());
-    for (QLineEdit *text : {m_text1, m_text2, m_text3, m_text5, m_text6})
+    QVERIFY(m_sourceNameBox->text().isEmpty());
+    QCOMPARE(m_outputFolderBox->text(), sourceFolder() + u'/');
+    QVERIFY(!m_writeButton->isEnabled() && !m_outputFolderButton->isEnabled());
+    QVERIFY(!m_ownFolderCheck->isEnabled() && !m_nameListCheck->isEnabled());
+    for (QLineEdit *text : {m_startBox, m_countBox, m_extensionBox, m_prefixBox, m_suffixBox})
         QVERIFY2(locked(text), qPrintable(text->objectName()));
     // The focus and the start and count texts stay; the list and its buttons are not touched.
-    QCOMPARE(QApplication::focusWidget(), m_command6);
-    QCOMPARE(m_check3->isChecked(), listMode);
-    QCOMPARE(m_text1->text(), listMode ? QString() : QStringLiteral("1"));
-    QCOMPARE(m_text2->text(), listMode ? QString() : QStringLiteral("5"));
-    QCOMPARE(m_text4->isReadOnly(), !listMode);
-    for (QPushButton *button : {m_command4, m_command7, m_command8})
+    QCOMPARE(QApplication::focusWidget(), m_sourceButton);
+    QCOMPARE(m_nameListCheck->isChecked(), listMode);
+    QCOMPARE(m_startBox->text(), listMode ? QString() : QStringLiteral("1"));
+    QCOMPARE(m_countBox->text(), listMode ? QString() : QStringLiteral("5"));
+    QCOMPARE(m_nameListBox->isReadOnly(), !listMode);
+    for (QPushButton *button : {m_clearListButton, m_openListButton, m_saveListButton})
         QCOMPARE(button->isEnabled(), listMode);
 }
 
 void TestForm1Source::sourceAfterLoadedListFile()
 {
     chooseSource(makeSource(QStringLiteral("src/ds.htm")));
-    clickCheck(m_check3);
+    clickCheck(m_nameListCheck);
     const QString listFile = makeSource(QStringLiteral("lists/names.lst"), "a.txt\r\n");
     m_h->backend.answers.enqueue(listFile);
-    QTest::mouseClick(m_command7, Qt::LeftButton);
-    QTest::mouseClick(m_command6, Qt::LeftButton); // cancelled
+    QTest::mouseClick(m_openListButton, Qt::LeftButton);
+    QTest::mouseClick(m_sourceButton, Qt::LeftButton); // cancelled
 
     // The service kept the list file's name, so the list file became the source.
     QCOMPARE(m_h->window.state().source.sourcePath, listFile);
-    QCOMPARE(m_text8->text(), QStringLiteral("names.lst"));
-    QCOMPARE(m_text7->text(), m_h->root.filePath(QStringLiteral("lists")) + u'/');
+    QCOMPARE(m_sourceNameBox->text(), QStringLiteral("names.lst"));
+    QCOMPARE(m_outputFolderBox->text(), m_h->root.filePath(QStringLiteral("lists")) + u'/');
     QCOMPARE(m_h->window.state().savedExtension, QStringLiteral("lst"));
 }
 
@@ -196,10 +196,10 @@ void TestForm1Source::sourceFailure()
     if (chosenBefore)
         chooseSource(source);
     if (listMode)
-        clickCheck(m_check3);
+        clickCheck(m_nameListCheck);
     const QList<QByteArray> filesBefore = entriesByBytes(m_h->root.path());
     m_h->backend.failNext = true;
-    QTest::mouseClick(m_command6, Qt::LeftButton);
+    QTest::mouseClick(m_sourceButton, Qt::LeftButton);
 
     QCOMPARE(m_h->messages.shown.size(), 1);
     QCOMPARE(m_h->messages.shown[0].title, QStringLiteral("Кловикс"));
@@ -212,47 +212,47 @@ void TestForm1Source::sourceFailure()
         QVERIFY(part.isEmpty());
 
     // The window no longer shows the old source nor offers anything that needs one.
-    QVERIFY(m_text8->text().isEmpty());
-    QVERIFY(!m_command1->isEnabled() && !m_command3->isEnabled());
-    QVERIFY(!m_check1->isEnabled() && !m_check3->isEnabled());
-    for (QLineEdit *text : {m_text1, m_text2, m_text3, m_text5, m_text6})
+    QVERIFY(m_sourceNameBox->text().isEmpty());
+    QVERIFY(!m_writeButton->isEnabled() && !m_outputFolderButton->isEnabled());
+    QVERIFY(!m_ownFolderCheck->isEnabled() && !m_nameListCheck->isEnabled());
+    for (QLineEdit *text : {m_startBox, m_countBox, m_extensionBox, m_prefixBox, m_suffixBox})
         QVERIFY2(locked(text), qPrintable(text->objectName()));
-    QCOMPARE(m_check3->isChecked(), listMode);
+    QCOMPARE(m_nameListCheck->isChecked(), listMode);
     // Enter from the count box cannot reach the write button either.
-    m_text2->setFocus();
-    pressEnter(m_text2);
-    QVERIFY(m_text2->hasFocus());
+    m_countBox->setFocus();
+    pressEnter(m_countBox);
+    QVERIFY(m_countBox->hasFocus());
     QCOMPARE(entriesByBytes(m_h->root.path()), filesBefore);
 
     // A later choice opens the window for work again.
     chooseSource(makeSource(QStringLiteral("work/next.txt")));
-    QCOMPARE(m_text8->text(), QStringLiteral("next.txt"));
-    QVERIFY(m_command1->isEnabled() && m_command3->isEnabled());
+    QCOMPARE(m_sourceNameBox->text(), QStringLiteral("next.txt"));
+    QVERIFY(m_writeButton->isEnabled() && m_outputFolderButton->isEnabled());
     QCOMPARE(m_h->window.state().source.sourceExtension, QStringLiteral("txt"));
 }
 
 void TestForm1Source::folderBrowser()
 {
     chooseSource(makeSource(QStringLiteral("src/ds.htm")));
-    QTest::mouseClick(m_command3, Qt::LeftButton); // cancelled
+    QTest::mouseClick(m_outputFolderButton, Qt::LeftButton); // cancelled
     QCOMPARE(m_h->folderBrowser.parents, QList<QWidget *> {&m_h->window});
     QCOMPARE(m_h->window.state().outputFolder, sourceFolder() + u'/');
-    QCOMPARE(m_text7->text(), sourceFolder() + u'/');
-    QVERIFY(m_text5->hasFocus());
+    QCOMPARE(m_outputFolderBox->text(), sourceFolder() + u'/');
+    QVERIFY(m_prefixBox->hasFocus());
 
     const QString chosen = m_h->root.filePath(QStringLiteral("elsewhere"));
     m_h->folderBrowser.answers.enqueue(chosen);
-    QTest::mouseClick(m_command3, Qt::LeftButton);
+    QTest::mouseClick(m_outputFolderButton, Qt::LeftButton);
     QCOMPARE(m_h->window.state().outputFolder, chosen);
-    QCOMPARE(m_text7->text(), chosen);
-    QVERIFY(m_text5->hasFocus());
+    QCOMPARE(m_outputFolderBox->text(), chosen);
+    QVERIFY(m_prefixBox->hasFocus());
 
     // The same folder as the default comes back without its trailing separator.
     m_h->folderBrowser.answers.enqueue(sourceFolder());
-    QTest::mouseClick(m_command3, Qt::LeftButton);
-    QCOMPARE(m_text7->text(), sourceFolder());
+    QTest::mouseClick(m_outputFolderButton, Qt::LeftButton);
+    QCOMPARE(m_outputFolderBox->text(), sourceFolder());
 
-    QTest::mouseClick(m_command3, Qt::LeftButton); // cancelled after a choice
+    QTest::mouseClick(m_outputFolderButton, Qt::LeftButton); // cancelled after a choice
     QCOMPARE(m_h->window.state().outputFolder, sourceFolder());
 }
 

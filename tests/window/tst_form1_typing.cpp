@@ -73,11 +73,11 @@ void TestForm1Typing::enterNavigation()
     if (setup != QLatin1String("start"))
         chooseSource(makeSource(QStringLiteral("src/ds.htm")));
     if (setup == QLatin1String("keep-name")) {
-        clickCheck(m_check1);
-        clickCheck(m_check2);
+        clickCheck(m_ownFolderCheck);
+        clickCheck(m_keepNameCheck);
     }
     if (setup == QLatin1String("list"))
-        clickCheck(m_check3);
+        clickCheck(m_nameListCheck);
 
     auto *start = m_h->window.findChild<QWidget *>(from);
     start->setFocus();
@@ -145,23 +145,23 @@ void TestForm1Typing::programTextShownWhole()
     // The extension box shows a long extension whole, also when the program puts it back after
     // list mode; the user can shorten it but not type it longer than five characters.
     chooseSource(makeSource(QStringLiteral("src/clip.torrent")));
-    QCOMPARE(m_text3->text(), QStringLiteral("torrent"));
-    clickCheck(m_check3);
-    clickCheck(m_check3);
-    QCOMPARE(m_text3->text(), QStringLiteral("torrent"));
+    QCOMPARE(m_extensionBox->text(), QStringLiteral("torrent"));
+    clickCheck(m_nameListCheck);
+    clickCheck(m_nameListCheck);
+    QCOMPARE(m_extensionBox->text(), QStringLiteral("torrent"));
 
-    m_text3->setFocus();
-    m_text3->end(false);
-    QTest::keyClicks(m_text3, QStringLiteral("x"));
-    QCOMPARE(m_text3->text(), QStringLiteral("torrent"));
-    QTest::keyClick(m_text3, Qt::Key_Backspace);
-    QTest::keyClicks(m_text3, QStringLiteral("x"));
-    QCOMPARE(m_text3->text(), QStringLiteral("torren"));
-    QTest::keyClick(m_text3, Qt::Key_Backspace);
-    QTest::keyClick(m_text3, Qt::Key_Backspace);
-    QTest::keyClicks(m_text3, QStringLiteral("xy"));
-    QCOMPARE(m_text3->text(), QStringLiteral("torrx"));
-    QCOMPARE(m_text3->cursorPosition(), 5);
+    m_extensionBox->setFocus();
+    m_extensionBox->end(false);
+    QTest::keyClicks(m_extensionBox, QStringLiteral("x"));
+    QCOMPARE(m_extensionBox->text(), QStringLiteral("torrent"));
+    QTest::keyClick(m_extensionBox, Qt::Key_Backspace);
+    QTest::keyClicks(m_extensionBox, QStringLiteral("x"));
+    QCOMPARE(m_extensionBox->text(), QStringLiteral("torren"));
+    QTest::keyClick(m_extensionBox, Qt::Key_Backspace);
+    QTest::keyClick(m_extensionBox, Qt::Key_Backspace);
+    QTest::keyClicks(m_extensionBox, QStringLiteral("xy"));
+    QCOMPARE(m_extensionBox->text(), QStringLiteral("torrx"));
+    QCOMPARE(m_extensionBox->cursorPosition(), 5);
 }
 
 QTEST_MAIN(TestForm1Typing)

@@ -139,7 +139,7 @@ void TestForm1UnreadableNames::unreadableNamesRefused()
     const QString path = m_h->root.filePath(chosen);
     if (folderButton) {
         m_h->folderBrowser.answers.enqueue(path);
-        QTest::mouseClick(m_command3, Qt::LeftButton);
+        QTest::mouseClick(m_outputFolderButton, Qt::LeftButton);
     } else {
         chooseSource(path);
     }
@@ -154,24 +154,24 @@ void TestForm1UnreadableNames::unreadableNamesRefused()
     QCOMPARE(describeControls(m_h->window), controlsBefore);
     QCOMPARE(entriesByBytes(m_h->root.path()), filesBefore);
     if (folderButton) {
-        QVERIFY(m_text5->hasFocus()); // as after a cancel
+        QVERIFY(m_prefixBox->hasFocus()); // as after a cancel
     } else {
         // Cancelled, the dialog service still holds the refused name: refused again.
-        QTest::mouseClick(m_command6, Qt::LeftButton);
+        QTest::mouseClick(m_sourceButton, Qt::LeftButton);
         QCOMPARE(m_h->messages.shown.size(), 2);
         QCOMPARE(m_h->messages.shown[1].text, m_h->messages.shown[0].text);
         QCOMPARE(describe(m_h->window.state()), stateBefore);
         QCOMPARE(describeControls(m_h->window), controlsBefore);
     }
     if (!chosenBefore) {
-        QVERIFY(!m_command1->isEnabled());
+        QVERIFY(!m_writeButton->isEnabled());
         return;
     }
 
     // The write button copies the source that is still chosen into the folder still shown;
     // every look-alike stays as it was.
-    typeInto(m_text2, QStringLiteral("2"));
-    QTest::mouseClick(m_command1, Qt::LeftButton);
+    typeInto(m_countBox, QStringLiteral("2"));
+    QTest::mouseClick(m_writeButton, Qt::LeftButton);
     QCOMPARE(m_h->messages.shown.last().text, kSuccess + sourceFolder() + u'/');
     QList<QByteArray> expected = filesBefore;
     expected << "src/ds1.htm"

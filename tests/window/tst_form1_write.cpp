@@ -22,40 +22,41 @@ void TestForm1Write::numberedRunFromTheKeyboard()
 {
     const QString source = makeSource(QStringLiteral("src/ds.htm"), "<html>page</html>");
     chooseSource(source);
-    QCOMPARE(QApplication::focusWidget(), m_command3);
-    QCOMPARE(m_text5->text(), QStringLiteral("ds"));
-    QCOMPARE(m_text3->text(), QStringLiteral("htm"));
-    QCOMPARE(m_text7->text(), sourceFolder() + u'/');
-    QCOMPARE(m_text8->text(), QStringLiteral("ds.htm"));
-    QCOMPARE(m_text1->text(), QStringLiteral("1"));
-    QCOMPARE(m_text2->text(), QStringLiteral("5"));
-    for (QLineEdit *text : {m_text1, m_text2, m_text3, m_text5, m_text6})
+    QCOMPARE(QApplication::focusWidget(), m_outputFolderButton);
+    QCOMPARE(m_prefixBox->text(), QStringLiteral("ds"));
+    QCOMPARE(m_extensionBox->text(), QStringLiteral("htm"));
+    QCOMPARE(m_outputFolderBox->text(), sourceFolder() + u'/');
+    QCOMPARE(m_sourceNameBox->text(), QStringLiteral("ds.htm"));
+    QCOMPARE(m_startBox->text(), QStringLiteral("1"));
+    QCOMPARE(m_countBox->text(), QStringLiteral("5"));
+    for (QLineEdit *text : {m_startBox, m_countBox, m_extensionBox, m_prefixBox, m_suffixBox})
         QVERIFY2(editable(text), qPrintable(text->objectName()));
-    QVERIFY(m_command1->isEnabled() && m_command3->isEnabled());
-    QVERIFY(m_check1->isEnabled() && m_check3->isEnabled() && !m_check2->isEnabled());
-    QVERIFY(locked(m_text7) && locked(m_text8));
+    QVERIFY(m_writeButton->isEnabled() && m_outputFolderButton->isEnabled());
+    QVERIFY(m_ownFolderCheck->isEnabled() && m_nameListCheck->isEnabled() &&
+            !m_keepNameCheck->isEnabled());
+    QVERIFY(locked(m_outputFolderBox) && locked(m_sourceNameBox));
 
     // Tab to the prefix, then Enter through the name row to the write button.
-    QTest::keyClick(m_command3, Qt::Key_Tab);
-    QVERIFY(m_text5->hasFocus());
-    QTest::keyClicks(m_text5, QStringLiteral("ds"));
-    pressEnter(m_text5);
-    QVERIFY(m_text1->hasFocus());
-    QTest::keyClick(m_text1, Qt::Key_Backspace);
-    QTest::keyClicks(m_text1, QStringLiteral("2"));
-    pressEnter(m_text1);
-    QVERIFY(m_text6->hasFocus());
-    QTest::keyClicks(m_text6, QStringLiteral("ty"));
-    pressEnter(m_text6);
-    QVERIFY(m_text3->hasFocus());
-    pressEnter(m_text3);
-    QVERIFY(m_text2->hasFocus());
-    QTest::keyClick(m_text2, Qt::Key_Backspace);
-    QTest::keyClicks(m_text2, QStringLiteral("9"));
-    pressEnter(m_text2);
-    QVERIFY(m_command1->hasFocus());
+    QTest::keyClick(m_outputFolderButton, Qt::Key_Tab);
+    QVERIFY(m_prefixBox->hasFocus());
+    QTest::keyClicks(m_prefixBox, QStringLiteral("ds"));
+    pressEnter(m_prefixBox);
+    QVERIFY(m_startBox->hasFocus());
+    QTest::keyClick(m_startBox, Qt::Key_Backspace);
+    QTest::keyClicks(m_startBox, QStringLiteral("2"));
+    pressEnter(m_startBox);
+    QVERIFY(m_suffixBox->hasFocus());
+    QTest::keyClicks(m_suffixBox, QStringLiteral("ty"));
+    pressEnter(m_suffixBox);
+    QVERIFY(m_extensionBox->hasFocus());
+    pressEnter(m_extensionBox);
+    QVERIFY(m_countBox->hasFocus());
+    QTest::keyClick(m_countBox, Qt::Key_Backspace);
+    QTest::keyClicks(m_countBox, QStringLiteral("9"));
+    pressEnter(m_countBox);
+    QVERIFY(m_writeButton->hasFocus());
     QVERIFY(m_h->messages.shown.isEmpty());
-    pressEnter(m_command1);
+    pressEnter(m_writeButton);
 
     QCOMPARE(m_h->messages.shown.size(), 1);
     QCOMPARE(m_h->messages.shown[0].title, QStringLiteral("Кловикс"));
@@ -99,20 +100,20 @@ void TestForm1Write::runsByMode()
     QVERIFY(QDir().mkpath(output));
     chooseSource(makeSource(QStringLiteral("src/song.txt"), "la la"));
     m_h->folderBrowser.answers.enqueue(output);
-    QTest::mouseClick(m_command3, Qt::LeftButton);
-    typeInto(m_text1, QStringLiteral("7"));
-    typeInto(m_text2, QStringLiteral("2"));
+    QTest::mouseClick(m_outputFolderButton, Qt::LeftButton);
+    typeInto(m_startBox, QStringLiteral("7"));
+    typeInto(m_countBox, QStringLiteral("2"));
 
     if (folders)
-        clickCheck(m_check1);
+        clickCheck(m_ownFolderCheck);
     if (keepName)
-        clickCheck(m_check2);
+        clickCheck(m_keepNameCheck);
     if (list) {
-        clickCheck(m_check3);
-        QVERIFY(m_text4->hasFocus());
+        clickCheck(m_nameListCheck);
+        QVERIFY(m_nameListBox->hasFocus());
         typeList({"a.txt", "<Enter>", "b", "<Enter>", "c"});
     }
-    QTest::mouseClick(m_command1, Qt::LeftButton);
+    QTest::mouseClick(m_writeButton, Qt::LeftButton);
 
     QCOMPARE(filesBelow(output), expected);
     for (const QString &copy : expected)
@@ -129,11 +130,11 @@ void TestForm1Write::runsByMode()
 void TestForm1Write::fileWithoutExtension()
 {
     chooseSource(makeSource(QStringLiteral("src/README")));
-    QCOMPARE(m_text5->text(), QStringLiteral("README"));
-    QCOMPARE(m_text3->text(), QString());
-    QCOMPARE(m_text8->text(), QStringLiteral("README"));
-    typeInto(m_text2, QStringLiteral("2"));
-    QTest::mouseClick(m_command1, Qt::LeftButton);
+    QCOMPARE(m_prefixBox->text(), QStringLiteral("README"));
+    QCOMPARE(m_extensionBox->text(), QString());
+    QCOMPARE(m_sourceNameBox->text(), QStringLiteral("README"));
+    typeInto(m_countBox, QStringLiteral("2"));
+    QTest::mouseClick(m_writeButton, Qt::LeftButton);
     QCOMPARE(filesBelow(sourceFolder()), (QStringList {"README", "README1", "README2"}));
 }
 
