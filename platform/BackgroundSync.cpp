@@ -20,30 +20,48 @@ BackgroundSync::~BackgroundSync()
     wait();
 }
 
-FileStatus BackgroundSync::start(int fd)
+namespace {
+
+// Writes out each file system in turn and closes its descriptor.
+FileStatus syncAll(PosixSyscalls &sys, const std::vector<int> &fds)
 {
-    // A descriptor of its own, so that the call outlives the caller's.
-    const int own = m_sys->openAt(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (own < 0)
-        return FileStatus::fromErrno(errno);
+    FileStatus outcome;
+    for (const int fd : fds) {
+        if (sys.syncFileSystem(fd) != 0 && outcome.ok())
+            outcome = FileStatus::fromErrno(errno);
+        sys.closeFd(fd);
+    }
+    return outcome;
+}
+
+} // namespace
+
+FileStatus BackgroundSync::start(const std::vector<int> &fds)
+{
+    // Descriptors of its own, so that the calls outlive the caller's.
+    std::vector<int> own;
+    for (const int fd : fds) {
+        const int copy = m_sys->openAt(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+        if (copy < 0) {
+            const int error = errno;
+            for (const int opened : own)
+                m_sys->closeFd(opened);
+            return FileStatus::fromErrno(error);
+        }
+        own.push_back(copy);
+    }
     m_shared = std::make_shared<Shared>();
     try {
         m_thread = std::thread([sys = m_sys, shared = m_shared, own] {
-            const int result = sys->syncFileSystem(own);
-            const FileStatus status =
-                result == 0 ? FileStatus::success() : FileStatus::fromErrno(errno);
-            sys->closeFd(own);
+            const FileStatus status = syncAll(*sys, own);
             const std::lock_guard<std::mutex> lock(shared->lock);
             shared->status = status;
             shared->done = true;
             shared->ended.notify_all();
         });
     } catch (const std::system_error &) {
-        // No thread to be had: the call is made here, and the wait cannot be stopped.
-        const int result = m_sys->syncFileSystem(own);
-        const int error = errno;
-        m_sys->closeFd(own);
-        m_shared->status = result == 0 ? FileStatus::success() : FileStatus::fromErrno(error);
+        // No thread to be had: the calls are made here, and the wait cannot be stopped.
+        m_shared->status = syncAll(*m_sys, own);
         m_shared->done = true;
     }
     return FileStatus::success();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 // Writes one file system out to its device (syncfs) on a thread of its own. The system call may
 // take minutes on a slow medium and cannot be interrupted, so whoever waits for it does so in
@@ -19,8 +20,9 @@ public:
     BackgroundSync(const BackgroundSync &) = delete;
     BackgroundSync &operator=(const BackgroundSync &) = delete;
 
-    // Starts writing out the file system that holds `fd`; the descriptor is the caller's.
-    FileStatus start(int fd);
+    // Starts writing out the file systems that hold `fds`, one after the other; the descriptors
+    // are the caller's. The first failure is the outcome, but every file system is written out.
+    FileStatus start(const std::vector<int> &fds);
     // True once the call has returned, with its outcome in `status`.
     bool waitFor(std::chrono::milliseconds timeout, FileStatus &status);
     // True when the call has returned; its thread is then ended.

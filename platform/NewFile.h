@@ -50,6 +50,8 @@ public:
 
     FileStatus create(mode_t mode);
     int fd() const { return m_fd; }
+    // The device the file is on, once finish() has looked at it.
+    dev_t device() const { return m_own.st_dev; }
 
     // Gives the file the source's permission bits and modification time.
     FileStatus finish(const struct stat &source);

@@ -87,8 +87,11 @@ FileStatus PosixFileOperations::writeOut(WriteOutControl *control)
     m_abandoned.waitUntilClosed();
     std::erase_if(m_leftWriting,
                   [](const std::unique_ptr<BackgroundSync> &sync) { return sync->tryFinish(); });
+    std::vector<int> fds = {m_root.fd()};
+    for (const auto &[device, fd] : m_otherDevices)
+        fds.push_back(fd);
     auto sync = std::make_unique<BackgroundSync>(m_sysHandle);
-    if (const FileStatus started = sync->start(m_root.fd()); !started)
+    if (const FileStatus started = sync->start(fds); !started)
         return started;
     for (;;) {
         if (control) {
@@ -97,7 +100,7 @@ FileStatus PosixFileOperations::writeOut(WriteOutControl *control)
         }
         FileStatus status;
         if (sync->waitFor(std::chrono::milliseconds(50), status))
-            return status;
+            return status.ok() ? m_devicesStatus : status;
         if (control && control->stopRequested()) {
             m_leftWriting.push_back(std::move(sync));
             return FileStatus::of(FileProblem::Cancelled);
@@ -124,6 +127,9 @@ qint64 PosixFileOperations::beginRun(const QString &source, const QString &outpu
             m_rootStatus = FileStatus::fromErrno(ENOENT);
         else
             m_root = openFolder(*m_sys, folder, m_rootStatus);
+        struct stat st;
+        if (m_root.isOpen() && m_sys->statFd(m_root.fd(), &st) == 0)
+            m_rootDevice = st.st_dev;
     }
     SourceSnapshot first;
     m_runSource.open(QFile::encodeName(source), &first);
@@ -134,6 +140,11 @@ void PosixFileOperations::endRun()
 {
     m_abandoned.waitUntilClosed();
     m_runSource.close();
+    for (const auto &[device, fd] : m_otherDevices)
+        m_sys->closeFd(fd);
+    m_otherDevices.clear();
+    m_devicesStatus = FileStatus::success();
+    m_rootDevice = 0;
     m_root.reset();
     m_rootStatus = FileStatus::success();
     m_outputFolder.clear();
@@ -234,5 +245,24 @@ FileStatus PosixFileOperations::copyInto(const SourceState &source, const Source
     }
     if (const FileStatus status = file.finish(source.st()); !status)
         return status;
-    return file.place(source.st());
+    const FileStatus placed = file.place(source.st());
+    if (placed)
+        noteDevice(file.device(), folder);
+    return placed;
+}
+
+void PosixFileOperations::noteDevice(dev_t device, int folderFd)
+{
+    if (!m_inRun || device == m_rootDevice)
+        return;
+    const std::lock_guard<std::mutex> lock(m_devicesLock);
+    for (const auto &[known, fd] : m_otherDevices) {
+        if (known == device)
+            return;
+    }
+    const int fd = m_sys->openAt(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd >= 0)
+        m_otherDevices.emplace_back(device, fd);
+    else if (m_devicesStatus.ok())
+        m_devicesStatus = FileStatus::fromErrno(errno); // its copies cannot be said to be written
 }

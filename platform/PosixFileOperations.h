@@ -11,6 +11,8 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 // The copy run's file operations on Linux.
@@ -55,6 +57,7 @@ private:
     };
 
     FileStatus resolve(const QString &path, Place &place) const;
+    void noteDevice(dev_t device, int folderFd);
     FileStatus copyInto(const SourceState &source, const SourceFile &watched, const Place &place,
                         CopyControl *control);
 
@@ -75,4 +78,10 @@ private:
     bool m_haveOutputFolder = false;
     FolderHandle m_root; // the output folder, beneath which every target is resolved
     FileStatus m_rootStatus;
+    dev_t m_rootDevice = 0;
+    // A folder beneath the output folder may be another file system's mount point; each one
+    // that got a copy is written out too. One descriptor per device, closed by endRun().
+    std::mutex m_devicesLock;
+    std::vector<std::pair<dev_t, int>> m_otherDevices;
+    FileStatus m_devicesStatus; // why a device could not be kept for its write-out
 };

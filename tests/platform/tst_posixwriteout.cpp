@@ -138,6 +138,7 @@ private slots:
     void replacedAfterSync_data();
     void replacedAfterSync();
     void failedSyncKeepsOldContent();
+    void everyFileSystemWrittenOut();
     void deviceHoldsEveryCopy();
 
 private:
@@ -302,6 +303,29 @@ void TestPosixWriteOut::failedSyncKeepsOldContent()
         QCOMPARE(read(target), QByteArray("old"));
         QCOMPARE(tree(m_out), QStringList({"c1.htm"}));
     }
+}
+
+// A folder beneath the output folder may be another file system's mount point: the copies there
+// are waited for too.
+void TestPosixWriteOut::everyFileSystemWrittenOut()
+{
+    if (::geteuid() != 0)
+        QSKIP("mounting a file system needs root");
+    const QString inner = m_out + "/inner";
+    QVERIFY(QDir().mkpath(inner));
+    if (::mount("klovix-test", QFile::encodeName(inner).constData(), "tmpfs", 0, "size=1m") != 0)
+        QSKIP(qPrintable("no tmpfs to be had: " + qt_error_string(errno)));
+    auto unmount =
+        qScopeGuard([&inner] { ::umount2(QFile::encodeName(inner).constData(), MNT_DETACH); });
+
+    ScriptedSyscalls sys;
+    PosixFileOperations files(&sys);
+    const CopyRequest names = CopyRequests::list(CopyMode::ListFlat, "\r\na.htm\r\ninner/b.htm\r\n",
+                                                 m_dir->filePath("src"), m_out);
+    const CopyOutcome outcome = performCopies(names, files);
+    QVERIFY(outcome.allMade());
+    QCOMPARE(sys.syncCalls.load(), 2);
+    QCOMPARE(read(inner + "/b.htm"), m_bytes);
 }
 
 // The device itself, read at the moment the run reports, as a stick pulled out then would be:
