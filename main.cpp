@@ -1,6 +1,7 @@
 #include "dialogs/FileDialogService.h"
 #include "platform/ApplicationFolder.h"
 #include "platform/DesktopLinkOpener.h"
+#include "platform/DisplayCheck.h"
 #include "platform/PosixFileOperations.h"
 #include "platform/QtFileDialogBackend.h"
 #include "platform/QtFolderBrowser.h"
@@ -14,6 +15,8 @@
 
 int main(int argc, char *argv[])
 {
+    if (reportMissingDisplay(argc, argv))
+        return 1;
     QApplication application(argc, argv);
     installTranslations(application);
     TerminationSignals terminationSignals;
