@@ -18,6 +18,8 @@ int main(int argc, char *argv[])
     if (reportMissingDisplay(argc, argv))
         return 1;
     QApplication application(argc, argv);
+    // Docks and taskbars match the window to its menu entry by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("net.example.klovix"));
     installTranslations(application);
     TerminationSignals terminationSignals;
     // A run in hand is stopped first; the program then ends with no closing message.
