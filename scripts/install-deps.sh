@@ -4,9 +4,10 @@
 set -euo pipefail
 
 # qt6-tools-dev and qt6-l10n-tools build the program's translation file (lrelease);
-# desktop-file-utils and appstream validate the menu entry and the software-centre metadata.
+# desktop-file-utils and appstream validate the menu entry and the software-centre metadata;
+# dbus-daemon runs the private session bus of the desktop-shell tests.
 packages=(cmake g++ make ninja-build clang-format qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
-          desktop-file-utils appstream xvfb xauth x11-utils)
+          desktop-file-utils appstream xvfb xauth x11-utils dbus-daemon)
 
 missing=()
 for package in "${packages[@]}"; do
