@@ -96,7 +96,8 @@ QList<QByteArray> platformNames(int argc, char *argv[])
 {
     QByteArray chosen = qgetenv("QT_QPA_PLATFORM");
     for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "-platform") == 0)
+        // Qt takes its options with one dash or two.
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
             chosen = argv[i + 1];
     }
     if (chosen.isEmpty())
