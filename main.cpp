@@ -1,6 +1,7 @@
 #include "dialogs/FileDialogService.h"
 #include "platform/ApplicationFolder.h"
 #include "platform/DesktopLinkOpener.h"
+#include "platform/DisplayCheck.h"
 #include "platform/PosixFileOperations.h"
 #include "platform/QtFileDialogBackend.h"
 #include "platform/QtFolderBrowser.h"
@@ -14,7 +15,11 @@
 
 int main(int argc, char *argv[])
 {
+    if (reportMissingDisplay(argc, argv))
+        return 1;
     QApplication application(argc, argv);
+    // Docks and taskbars match the window to its menu entry by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("net.example.klovix"));
     installTranslations(application);
     TerminationSignals terminationSignals;
     // A run in hand is stopped first; the program then ends with no closing message.

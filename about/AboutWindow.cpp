@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QUrl>
 
@@ -107,11 +108,12 @@ QPlainTextEdit *makeReadOnlyBox(const QString &name, const QString &text, QWidge
     return box;
 }
 
-void setTextColour(QWidget *label, const QColor &colour)
+// A link label draws its text in its palette's link colour (LinkLabel), so that is the colour set.
+void setLinkColour(QWidget *link, const QColor &colour)
 {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+    QPalette palette = link->palette();
+    palette.setColor(QPalette::Link, colour);
+    link->setPalette(palette);
 }
 
 // The author's portrait: the three faces of the animation side by side, enlarged by whole
@@ -167,6 +169,10 @@ AboutWindow::AboutWindow(LinkOpener &links, MessageBoxes &messages, QWidget *par
     m_blinkTimer->setInterval(kBlinkMilliseconds);
     connect(m_blinkTimer, &QTimer::timeout, this, &AboutWindow::blinkOtherProgramsLink);
     m_blinkTimer->start();
+
+    // Esc closes the help from the keyboard, as it closes a dialog.
+    m_closeShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(m_closeShortcut, &QShortcut::activated, this, &QWidget::close);
 }
 
 void AboutWindow::createControls()
@@ -181,6 +187,8 @@ void AboutWindow::createControls()
     m_portrait->setAlignment(Qt::AlignCenter);
     m_portrait->setPixmap(portrait(m_portrait->contentsRect().size(), devicePixelRatioF()));
     m_portrait->setToolTip(kPortraitTooltip);
+    // One picture to a screen reader, named as the tooltip names it.
+    m_portrait->setAccessibleName(kPortraitTooltip.trimmed());
 
     m_descriptionBox = makeReadOnlyBox(QStringLiteral("Text2"), kDescription, this);
     m_descriptionBox->setGeometry(fromTwips(165, 120, 4650, 2730));
@@ -237,7 +245,7 @@ void AboutWindow::createControls()
 
     for (QLabel *link : linkLabels()) {
         link->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        setTextColour(link, kBlue);
+        setLinkColour(link, kBlue);
     }
 
     // Tab reads the window as the eye does: the text, then the links line by line.
@@ -297,8 +305,8 @@ void AboutWindow::widen()
 
 void AboutWindow::blinkOtherProgramsLink()
 {
-    const QColor current = m_otherProgramsLink->palette().color(QPalette::WindowText);
-    setTextColour(m_otherProgramsLink, current == kBlue ? kBlack : kBlue);
+    const QColor current = m_otherProgramsLink->palette().color(QPalette::Link);
+    setLinkColour(m_otherProgramsLink, current == kBlue ? kBlack : kBlue);
 }
 
 void AboutWindow::openLink(const QUrl &url)

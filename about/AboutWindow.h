@@ -11,6 +11,7 @@ class QFrame;
 class QLabel;
 class QPlainTextEdit;
 class QRect;
+class QShortcut;
 class QTimer;
 class QUrl;
 
@@ -33,6 +34,8 @@ class QUrl;
 //   Label10      m_webPageLink
 //   Label4       m_messengerLink
 //   Timer1       m_blinkTimer
+//
+// Esc closes it.
 class AboutWindow : public QWidget
 {
     Q_OBJECT
@@ -66,6 +69,7 @@ private:
     LinkLabel *m_webPageLink = nullptr;
     LinkLabel *m_messengerLink = nullptr;
     QTimer *m_blinkTimer = nullptr;
+    QShortcut *m_closeShortcut = nullptr;
     bool m_wide = false;
 };
 

@@ -58,6 +58,9 @@ LinkLabel::LinkLabel(const QString &text, QWidget *parent) : QLabel(text, parent
     }();
     Q_UNUSED(factoryInstalled);
 
+    // Drawn in the palette's link colour, as links are, and not in the colour of the text about
+    // it.
+    setForegroundRole(QPalette::Link);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
 }

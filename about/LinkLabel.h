@@ -5,9 +5,9 @@
 // A label that reacts to a click like a button does: pressed and released over it with the left
 // mouse button. The about window's links are labels of this kind.
 //
-// To the mouse it stays a label; from the keyboard it is reached with Tab (a click does not take
-// the focus) and opened with Enter or Space, and a screen reader is told that it is a link that
-// can be pressed.
+// Its text is drawn in its palette's link colour (QPalette::Link). To the mouse it stays a label;
+// from the keyboard it is reached with Tab (a click does not take the focus) and opened with Enter
+// or Space, and a screen reader is told that it is a link that can be pressed.
 class LinkLabel : public QLabel
 {
     Q_OBJECT

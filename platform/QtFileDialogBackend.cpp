@@ -1,6 +1,7 @@
 #include "platform/QtFileDialogBackend.h"
 
 #include "platform/FileDialogLook.h"
+#include "platform/QtSettingsOffDisk.h"
 
 #include <QDir>
 
@@ -19,6 +20,7 @@ std::optional<QString> QtFileDialogBackend::saveFileName(const Request &request)
 std::optional<QString> QtFileDialogBackend::run(const Request &request,
                                                 QFileDialog::AcceptMode mode)
 {
+    keepQtSettingsOffDisk();
     QFileDialog dialog(m_parent);
     // Desktop dialogs (GTK and the like) insist on an existing file in the open dialog; Qt's own
     // takes a typed name of a missing file, as the program expects.

@@ -1,6 +1,7 @@
 #include "platform/QtFolderBrowser.h"
 
 #include "platform/FileDialogLook.h"
+#include "platform/QtSettingsOffDisk.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -20,6 +21,7 @@ QString desktopFolder()
 
 QString QtFolderBrowser::browseForFolder(QWidget *parent)
 {
+    keepQtSettingsOffDisk();
     QFileDialog dialog(parent, QStringLiteral("Select Folder"), desktopFolder());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     prepareFileDialog(dialog);

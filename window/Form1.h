@@ -60,6 +60,7 @@ struct Form1Services
 //   Command1              m_writeButton          Command8     m_saveListButton
 //   Command2              m_helpButton           Command4     m_clearListButton
 //   Image1_0 … Image1_10  m_animationFrames      Timer1       m_animationTimer
+//   Image1 (holds them)   m_animation
 class Form1 : public QWidget, private Form1Controls
 {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "widgets/BoxColour.h"
 #include "widgets/TabOrder.h"
 #include "widgets/Twips.h"
+#include "window/AnimatedPicture.h"
 #include "window/TypingLimit.h"
 
 #include <QCheckBox>
@@ -119,14 +120,17 @@ void Form1Controls::createControls(QWidget *window)
     for (QLineEdit *box : {m_startBox, m_extensionBox, m_countBox})
         new TypingLimit(box, kTypedBoxLength);
 
+    m_animation = new AnimatedPicture(window);
+    m_animation->setObjectName(QStringLiteral("Image1"));
+    m_animation->setGeometry(fromTwips(5100, 1515, 285, 360));
+    // A click on the picture tells how to reach the author; a screen reader says so too.
+    m_animation->setAccessibleName(QStringLiteral("Связаться с автором"));
     for (int element = 0; element < kAnimationElementCount; ++element) {
-        auto *frame = new QLabel(window);
+        auto *frame = new QLabel(m_animation);
         frame->setObjectName(QStringLiteral("Image1_%1").arg(element));
-        frame->setGeometry(fromTwips(5100, 1515, 285, 360));
+        frame->setGeometry(m_animation->rect());
         frame->setPixmap(animationPicture(element));
         frame->setCursor(Qt::CrossCursor);
-        // A click on the picture tells how to reach the author; a screen reader says so too.
-        frame->setAccessibleName(QStringLiteral("Связаться с автором"));
         frame->setVisible(element == 0);
         m_animationFrames[std::size_t(element)] = frame;
     }

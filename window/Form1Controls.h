@@ -4,6 +4,7 @@
 
 #include <array>
 
+class AnimatedPicture;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -38,7 +39,9 @@ protected:
     QLineEdit *m_extensionBox = nullptr;
     QLineEdit *m_countBox = nullptr;
 
-    // The animated picture: its elements take turns at the same place, one shown at a time.
+    // The animated picture: its elements take turns at the same place inside it, one shown at a
+    // time.
+    AnimatedPicture *m_animation = nullptr;
     std::array<QLabel *, kAnimationElementCount> m_animationFrames {};
     QTimer *m_animationTimer = nullptr;
 

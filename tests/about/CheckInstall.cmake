@@ -8,12 +8,14 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
 
+set(icon_sizes 16 22 24 32 48 64 128 256)
 set(expected
     bin/klovix
-    share/applications/klovix.desktop
-    share/icons/hicolor/16x16/apps/klovix.png
-    share/icons/hicolor/32x32/apps/klovix.png
+    share/applications/net.example.klovix.desktop
     share/icons/hicolor/scalable/apps/klovix.svg)
+foreach(size IN LISTS icon_sizes)
+    list(APPEND expected share/icons/hicolor/${size}x${size}/apps/klovix.png)
+endforeach()
 foreach(file IN LISTS expected)
     if(NOT EXISTS "${PREFIX}/${file}")
         message(FATAL_ERROR "not installed: ${file}")
@@ -22,7 +24,7 @@ endforeach()
 
 # The icon theme needs real PNGs of the right size: the 8-byte signature, then the IHDR chunk
 # with the width and the height.
-foreach(size 16 32)
+foreach(size IN LISTS icon_sizes)
     file(READ "${PREFIX}/share/icons/hicolor/${size}x${size}/apps/klovix.png" head
          LIMIT 24 HEX)
     math(EXPR hex_size "${size}" OUTPUT_FORMAT HEXADECIMAL)
@@ -38,19 +40,19 @@ foreach(size 16 32)
 endforeach()
 
 # The menu entry starts the installed program and names the installed icon.
-file(READ "${PREFIX}/share/applications/klovix.desktop" entry)
+file(READ "${PREFIX}/share/applications/net.example.klovix.desktop" entry)
 set(entry "\n${entry}")
 foreach(line "[Desktop Entry]" "Type=Application" "Exec=klovix" "Icon=klovix")
     string(FIND "${entry}" "\n${line}\n" at)
     if(at EQUAL -1)
-        message(FATAL_ERROR "klovix.desktop lacks the line ${line}")
+        message(FATAL_ERROR "net.example.klovix.desktop lacks the line ${line}")
     endif()
 endforeach()
 if(NOT entry MATCHES "\nCategories=([^\n]*;)?Utility;")
-    message(FATAL_ERROR "klovix.desktop is not in the Utility category")
+    message(FATAL_ERROR "net.example.klovix.desktop is not in the Utility category")
 endif()
 foreach(key Name Comment)
     if(NOT entry MATCHES "\n${key}=[^\n]")
-        message(FATAL_ERROR "klovix.desktop has no ${key}")
+        message(FATAL_ERROR "net.example.klovix.desktop has no ${key}")
     endif()
 endforeach()

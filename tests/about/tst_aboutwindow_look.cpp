@@ -1,6 +1,7 @@
 // The about window as it opens: a fixed tool window, its description, its blinking link and
 // captions that fit; and the contact message.
 #include "tests/support/AboutWindowHarness.h"
+#include "tests/support/AccessibleTree.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -20,6 +21,10 @@ private slots:
     void label6BlinksBlueAndBlack();
     void captionsFitTheirControls();
     void contactMessageNamesTheAuthorAndTheNumber();
+    void linksAreDrawnInTheLinkColour();
+    void escapeCloses_data();
+    void escapeCloses();
+    void oneImageToAScreenReader();
 };
 
 void TestAboutWindowLook::startsNarrowWithTheDescription()
@@ -120,6 +125,62 @@ void TestAboutWindowLook::contactMessageNamesTheAuthorAndTheNumber()
     QCOMPARE(shown.title, QStringLiteral("Прохор Семицветов"));
     QVERIFY(shown.text.contains(QStringLiteral("5820417")));
     QVERIFY(shown.text.contains(QStringLiteral("пейджер")));
+}
+
+// The links' text on the screen is their palette's link colour, blue, and Label6 blinks to black
+// and back; also at scale 2 (the test runs a second time under QT_SCALE_FACTOR=2).
+void TestAboutWindowLook::linksAreDrawnInTheLinkColour()
+{
+    auto *timer1 = control<QTimer>("Timer1");
+    timer1->stop(); // the blinks below are driven one at a time
+    auto *label6 = control<QLabel>("Label6");
+    if (textColour(label6) != kBlue)
+        QVERIFY(QMetaObject::invokeMethod(timer1, "timeout"));
+
+    for (const char *name : {"Label6", "Label9", "Label10", "Label4"}) {
+        auto *link = control<QLabel>(name);
+        QCOMPARE(link->foregroundRole(), QPalette::Link);
+        QCOMPARE(link->palette().color(QPalette::Link), kBlue);
+        QVERIFY2(isDrawnIn(drawnTextColour(link), link->palette().color(QPalette::Link)),
+                 qPrintable(QStringLiteral("%1 drawn in %2")
+                                .arg(QLatin1String(name), drawnTextColour(link).name())));
+    }
+    QVERIFY(QMetaObject::invokeMethod(timer1, "timeout"));
+    QCOMPARE(label6->palette().color(QPalette::Link), kBlack);
+    QVERIFY(isDrawnIn(drawnTextColour(label6), kBlack));
+    QVERIFY(QMetaObject::invokeMethod(timer1, "timeout"));
+    QVERIFY(isDrawnIn(drawnTextColour(label6), kBlue));
+}
+
+void TestAboutWindowLook::escapeCloses_data()
+{
+    QTest::addColumn<QByteArray>("focused");
+    QTest::newRow("description") << QByteArray("Text2");
+    QTest::newRow("link") << QByteArray("Label9");
+}
+
+// Esc closes the window from the keyboard, wherever the focus is inside it.
+void TestAboutWindowLook::escapeCloses()
+{
+    QFETCH(QByteArray, focused);
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    auto *control = this->control<QWidget>(focused.constData());
+    control->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(control->hasFocus());
+    QTest::keyClick(control, Qt::Key_Escape);
+    QTRY_VERIFY(m_window.isNull());
+}
+
+// A screen reader finds one picture, the portrait, shown and named; no other node is an image.
+void TestAboutWindowLook::oneImageToAScreenReader()
+{
+    const QList<QAccessibleInterface *> images = accessibleNodes(m_window, QAccessible::Graphic);
+    QCOMPARE(images.size(), 1);
+    QCOMPARE(images.first()->object(), control<QLabel>("Picture1"));
+    QCOMPARE(images.first()->text(QAccessible::Name), QStringLiteral("Автор в хорошем настроении"));
+    QVERIFY(!images.first()->state().invisible);
+    QVERIFY(!images.first()->rect().isEmpty());
 }
 
 QTEST_MAIN(TestAboutWindowLook)

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDirIterator>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
@@ -95,12 +96,18 @@ private slots:
     void columnsAndPlacesWhole_data() { dialogs_data(); }
     void behaviourKept();
     void behaviourKept_data() { dialogs_data(); }
+    void nothingWrittenToTheUsersFolders();
+    void nothingWrittenToTheUsersFolders_data() { dialogs_data(); }
 
 private:
     // Shows the dialog of the kind and runs the inspection while it is up.
     void show(Kind kind, const Inspection &inspect);
 
+    // Every file under the scratch home folder, as the test made them.
+    QStringList homeFiles() const;
+
     QTemporaryDir m_home;
+    QStringList m_madeFiles;
     QString m_site; // a folder with a subfolder and files of a few types
     QString m_desktop;
     QString m_savedHome;
@@ -136,6 +143,18 @@ void TestQtDialogs::initTestCase()
     QVERIFY(m_qtTexts.load(QStringLiteral("qtbase_ru"),
                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
     QVERIFY(m_ownTexts.load(QStringLiteral(":/translations/qt_extra_ru.qm")));
+    m_madeFiles = homeFiles();
+}
+
+QStringList TestQtDialogs::homeFiles() const
+{
+    QStringList files;
+    QDirIterator found(m_home.path(), QDir::Files | QDir::Hidden | QDir::System,
+                       QDirIterator::Subdirectories);
+    while (found.hasNext())
+        files.append(found.next());
+    files.sort();
+    return files;
 }
 
 void TestQtDialogs::cleanupTestCase()
@@ -345,6 +364,47 @@ void TestQtDialogs::behaviourKept()
             break;
         }
     });
+}
+
+// A dialog used to the end, into a subfolder and accepted, leaves no file behind in the user's
+// home and configuration folders: Qt's dialogs would write their history and last folder to
+// ~/.config/QtProject.conf when they are destroyed.
+void TestQtDialogs::nothingWrittenToTheUsersFolders()
+{
+    QFETCH(Kind, kind);
+    bool accepted = false;
+    auto *poll = new QTimer;
+    connect(poll, &QTimer::timeout, [&accepted, poll, this] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        // A visit to another folder and back gives the dialog a history to keep.
+        dialog->setDirectory(m_site + QStringLiteral("/картинки"));
+        dialog->setDirectory(m_site);
+        // As the accept button does it.
+        accepted = QMetaObject::invokeMethod(dialog, "accept");
+    });
+    poll->start(20);
+
+    const FileDialogBackend::Request request {
+        QStringLiteral("ds.htm"), {QStringLiteral("Все файлы ( *.* ) (*)")}, m_site};
+    QtFileDialogBackend backend;
+    QtFolderBrowser folderBrowser;
+    switch (kind) {
+    case Kind::Open:
+        QCOMPARE(backend.openFileName(request), m_site + QStringLiteral("/ds.htm"));
+        break;
+    case Kind::Save:
+        QCOMPARE(backend.saveFileName(request), m_site + QStringLiteral("/ds.htm"));
+        break;
+    case Kind::Folder:
+        QVERIFY(!folderBrowser.browseForFolder(nullptr).isEmpty());
+        break;
+    }
+    QVERIFY(accepted);
+    QCOMPARE(homeFiles(), m_madeFiles);
 }
 
 QTEST_MAIN(TestQtDialogs)

@@ -17,7 +17,7 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
 
-set(desktop_entry "${PREFIX}/share/applications/klovix.desktop")
+set(desktop_entry "${PREFIX}/share/applications/net.example.klovix.desktop")
 set(metainfo "${PREFIX}/share/metainfo/net.example.klovix.metainfo.xml")
 foreach(file "${desktop_entry}" "${metainfo}")
     if(NOT EXISTS "${file}")
@@ -49,11 +49,17 @@ foreach(part
         "<description>[ \n]*<p>[^<]+</p>" "<p xml:lang=\"ru\">[^<]+</p>"
         "<screenshot type=\"default\">" "<content_rating type=\"oars-1\\.1\"/>"
         "<project_license>[^<]+</project_license>"
-        "<launchable type=\"desktop-id\">klovix\\.desktop</launchable>")
+        "<launchable type=\"desktop-id\">net\\.example\\.klovix\\.desktop</launchable>")
     if(NOT metadata MATCHES "${part}")
         message(FATAL_ERROR "the metadata lacks ${part}")
     endif()
 endforeach()
+
+# The menu entry is named after the metadata's id, as software centres and docks match them.
+string(REGEX MATCH "<id>([^<]*)</id>" id "${metadata}")
+if(NOT EXISTS "${PREFIX}/share/applications/${CMAKE_MATCH_1}.desktop")
+    message(FATAL_ERROR "no menu entry ${CMAKE_MATCH_1}.desktop for the metadata's id")
+endif()
 
 # The newest release of the metadata and of the Debian changelog is this build's version.
 string(REGEX MATCH "<release version=\"([^\"]*)\"" release "${metadata}")

@@ -52,6 +52,8 @@ private slots:
     void elementsOutsideTheAnimationAreNull();
     void windowIconHasBothSizes();
     void scalableIconIsTheWindowIcon();
+    void themeIconsAreTheWindowIconEnlargedByWholePixels_data();
+    void themeIconsAreTheWindowIconEnlargedByWholePixels();
 };
 
 void TestPictures::elementsAreSmallFacesOnATransparentGround()
@@ -124,10 +126,56 @@ void TestPictures::windowIconHasBothSizes()
 void TestPictures::scalableIconIsTheWindowIcon()
 {
     QString error;
-    const QImage drawn = drawSquareIcon(QStringLiteral(KLOVIX_SCALABLE_ICON), &error);
+    const QImage drawn =
+        drawSquareIcon(QStringLiteral(KLOVIX_ICON_FOLDER "/scalable/klovix.svg"), &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     const QImage icon = QImage(":/pictures/icon-32.xpm").convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(drawn, icon);
+}
+
+void TestPictures::themeIconsAreTheWindowIconEnlargedByWholePixels_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("drawing"); // the window icon drawn at this size
+    QTest::addColumn<int>("scale");
+    QTest::newRow("16") << 16 << 16 << 1;
+    QTest::newRow("22") << 22 << 16 << 1;
+    QTest::newRow("24") << 24 << 16 << 1;
+    QTest::newRow("32") << 32 << 32 << 1;
+    QTest::newRow("48") << 48 << 16 << 3;
+    QTest::newRow("64") << 64 << 32 << 2;
+    QTest::newRow("128") << 128 << 32 << 4;
+    QTest::newRow("256") << 256 << 32 << 8;
+}
+
+// Every pixel of a theme icon is a pixel of the drawing, each drawn pixel an exact square of
+// scale x scale (no smoothing), and the picture sits in the middle of the icon with transparent
+// margins.
+void TestPictures::themeIconsAreTheWindowIconEnlargedByWholePixels()
+{
+    QFETCH(int, size);
+    QFETCH(int, drawing);
+    QFETCH(int, scale);
+    const QImage icon = QImage(QStringLiteral(KLOVIX_ICON_FOLDER "/%1x%1/klovix.png").arg(size))
+                            .convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(icon.size(), QSize(size, size));
+    const QImage drawn = QImage(QStringLiteral(":/pictures/icon-%1.xpm").arg(drawing))
+                             .convertToFormat(QImage::Format_ARGB32);
+    const int margin = (size - drawing * scale) / 2;
+    QCOMPARE(margin * 2 + drawing * scale, size);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const QPoint source((x - margin) / scale, (y - margin) / scale);
+            const bool inside = x >= margin && y >= margin && drawn.rect().contains(source);
+            const QRgb expected = inside ? drawn.pixel(source) : qRgba(0, 0, 0, 0);
+            if (icon.pixel(x, y) != expected && qAlpha(icon.pixel(x, y)) + qAlpha(expected) != 0)
+                QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3, not %4")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(icon.pixel(x, y), 8, 16)
+                                     .arg(expected, 8, 16)));
+        }
+    }
 }
 
 QTEST_MAIN(TestPictures)

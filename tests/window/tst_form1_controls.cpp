@@ -1,6 +1,7 @@
 // The main window as it starts: its controls, their order and colours, the animated picture,
 // and the help and contact windows it opens.
 #include "about/AboutWindow.h"
+#include "tests/support/AccessibleTree.h"
 #include "tests/support/Form1Harness.h"
 
 #include <QAccessible>
@@ -25,6 +26,7 @@ private slots:
     void animation();
     void helpWindow();
     void contactMessage();
+    void animatedPictureIsOneImage();
 };
 
 void TestForm1Controls::startState()
@@ -103,12 +105,14 @@ void TestForm1Controls::controls_data()
     row("Text3", {2685, 1545, 600, 285}, "", "расширение файла-копии", "расширение файла-копии");
     row("Text2", {3810, 1545, 735, 285}, "", "Количество файлов, которое нужно записать.",
         "Количество копий");
+    // The animated picture is one image to a screen reader; its elements, inside it, are none.
+    row("Image1", {5100, 1515, 285, 360}, "", "", "Связаться с автором");
     for (int element = 0; element <= 10; ++element) {
         const QByteArray name = "Image1_" + QByteArray::number(element);
         QTest::newRow(name.constData())
             << QString::fromLatin1(name) << QRect(5100, 1515, 285, 360) << ""
             << ""
-            << "Связаться с автором";
+            << "";
     }
     row("Label4", {270, 1920, 2490, 255}, "Список имён файлов-копий");
     row("Text4", {165, 2145, 2895, 1605}, "\n",
@@ -137,8 +141,10 @@ void TestForm1Controls::controls()
 
     auto *widget = m_h->window.findChild<QWidget *>(name);
     QVERIFY(widget);
-    QCOMPARE(widget->parentWidget(), &m_h->window);
-    QCOMPARE(widget->geometry(),
+    const bool element = name.startsWith(QLatin1String("Image1_"));
+    QCOMPARE(widget->parentWidget(),
+             element ? m_h->window.findChild<QWidget *>(QStringLiteral("Image1")) : &m_h->window);
+    QCOMPARE(QRect(widget->mapTo(&m_h->window, QPoint(0, 0)), widget->size()),
              QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
     QString shown;
     if (auto *label = qobject_cast<QLabel *>(widget))
@@ -290,6 +296,26 @@ void TestForm1Controls::contactMessage()
     }
     for (const auto &shown : m_h->messages.shown)
         QCOMPARE(shown.text, m_h->messages.shown.first().text);
+}
+
+// A screen reader finds the animated picture as one shown image with its name, whichever
+// element shows, and no node for the hidden elements.
+void TestForm1Controls::animatedPictureIsOneImage()
+{
+    auto *timer = m_h->window.findChild<QTimer *>(QStringLiteral("Timer1"));
+    timer->stop();
+    for (int tick = 0; tick < 11; ++tick) {
+        const QList<QAccessibleInterface *> images =
+            accessibleNodes(&m_h->window, QAccessible::Graphic);
+        QCOMPARE(images.size(), 1);
+        QCOMPARE(images.first()->object(),
+                 m_h->window.findChild<QWidget *>(QStringLiteral("Image1")));
+        QCOMPARE(images.first()->text(QAccessible::Name), QStringLiteral("Связаться с автором"));
+        QVERIFY(!images.first()->state().invisible);
+        QVERIFY(!images.first()->rect().isEmpty());
+        QCOMPARE(images.first()->childCount(), 0);
+        QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
+    }
 }
 
 QTEST_MAIN(TestForm1Controls)

@@ -2,6 +2,7 @@
 #include <QProcessEnvironment>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -16,6 +17,8 @@ private slots:
     void startsAndEndsCleanly_data();
     void startsAndEndsCleanly();
     void windowOnARealDisplay();
+    void withoutADisplaySaysSoAndEnds_data();
+    void withoutADisplaySaysSoAndEnds();
 };
 
 void TestProgram::startsAndEndsCleanly_data()
@@ -95,6 +98,61 @@ void TestProgram::windowOnARealDisplay()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!windowList().contains(caption), 5000);
+}
+
+void TestProgram::withoutADisplaySaysSoAndEnds_data()
+{
+    QTest::addColumn<QString>("platform"); // QT_QPA_PLATFORM, unset when empty
+    QTest::addColumn<QString>("display"); // DISPLAY, unset when empty
+    QTest::addColumn<QString>("russian");
+    QTest::addColumn<QString>("english");
+    QTest::newRow("the desktop's platform, nothing set")
+        << QString() << QString() << QStringLiteral("DISPLAY не задан, WAYLAND_DISPLAY не задан")
+        << QStringLiteral("DISPLAY is not set, WAYLAND_DISPLAY is not set");
+    QTest::newRow("xcb, DISPLAY unset")
+        << QStringLiteral("xcb") << QString() << QStringLiteral("DISPLAY не задан")
+        << QStringLiteral("DISPLAY is not set");
+    QTest::newRow("wayland, WAYLAND_DISPLAY unset")
+        << QStringLiteral("wayland") << QString() << QStringLiteral("WAYLAND_DISPLAY не задан")
+        << QStringLiteral("WAYLAND_DISPLAY is not set");
+    // A display number on this machine that no X server serves.
+    QTest::newRow("xcb, a display no server serves")
+        << QStringLiteral("xcb") << QStringLiteral(":7491")
+        << QStringLiteral("нет связи с DISPLAY=:7491")
+        << QStringLiteral("cannot connect to DISPLAY=:7491");
+}
+
+// Started where there is no display, as over ssh without X forwarding: one line in Russian and
+// English on standard error and status 1, instead of Qt's abort.
+void TestProgram::withoutADisplaySaysSoAndEnds()
+{
+    QFETCH(QString, platform);
+    QFETCH(QString, display);
+    QFETCH(QString, russian);
+    QFETCH(QString, english);
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+    environment.insert(QStringLiteral("HOME"), runtime.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    if (!platform.isEmpty())
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    if (!display.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), display);
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(KLOVIX_EXECUTABLE), {});
+    QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
+    QVERIFY(program.waitForFinished(20000));
+
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(program.readAllStandardError()),
+             QStringLiteral("klovix: нет доступа к графическому экрану (%1) / no graphical display "
+                            "to connect to (%2)\n")
+                 .arg(russian, english));
+    QCOMPARE(program.readAllStandardOutput(), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestProgram)

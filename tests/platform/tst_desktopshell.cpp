@@ -1,0 +1,203 @@
+#include "platform/DBusDesktopShell.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+
+// A notification server as a desktop runs one, that notes every notification it is sent.
+class FakeNotifications : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    struct Shown
+    {
+        QString application;
+        uint replaces = 0;
+        QString icon;
+        QString summary;
+        QString body;
+        int timeout = 0;
+    };
+    QList<Shown> shown;
+
+public slots:
+    uint Notify(const QString &application, uint replaces, const QString &icon,
+                const QString &summary, const QString &body, const QStringList &,
+                const QVariantMap &, int timeout)
+    {
+        shown.append({application, replaces, icon, summary, body, timeout});
+        return uint(shown.size());
+    }
+};
+
+// A dock as a desktop runs one, that notes every LauncherEntry update sent on the bus.
+class LauncherListener : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QDBusMessage> updates;
+
+public slots:
+    void onUpdate(const QDBusMessage &message) { updates.append(message); }
+};
+
+} // namespace
+
+// The desktop shell over a private session bus of the test's own, with a fake notification
+// server and a dock listening; and with no bus at all, where every call does nothing.
+class TestDesktopShell : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void taskbarProgress_data();
+    void taskbarProgress();
+    void progressCleared();
+    void notification();
+    void noNotificationServer();
+    void noBusAtAll();
+
+private:
+    QDBusConnection desktop() const { return QDBusConnection(QStringLiteral("desktop")); }
+    QDBusConnection program() const { return QDBusConnection(QStringLiteral("program")); }
+
+    QProcess m_bus;
+    FakeNotifications m_notifications;
+    LauncherListener m_dock;
+};
+
+void TestDesktopShell::initTestCase()
+{
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (daemon.isEmpty())
+        QSKIP("needs dbus-daemon (scripts/install-deps.sh installs it)");
+    m_bus.start(daemon,
+                {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                 QStringLiteral("--print-address=1")});
+    QVERIFY2(m_bus.waitForStarted(), qPrintable(m_bus.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(m_bus.canReadLine() || m_bus.state() != QProcess::Running, 20000);
+    const QString address = QString::fromUtf8(m_bus.readLine().trimmed());
+    QVERIFY2(!address.isEmpty(), m_bus.readAllStandardError().constData());
+
+    QDBusConnection desktop = QDBusConnection::connectToBus(address, QStringLiteral("desktop"));
+    QVERIFY(desktop.isConnected());
+    QVERIFY(QDBusConnection::connectToBus(address, QStringLiteral("program")).isConnected());
+    QVERIFY(desktop.registerObject(QStringLiteral("/org/freedesktop/Notifications"),
+                                   &m_notifications, QDBusConnection::ExportAllSlots));
+    QVERIFY(desktop.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    // QDBusConnection::connect takes its slot by name only.
+    QVERIFY(desktop.connect(QString(), QString(),
+                            QStringLiteral("com.canonical.Unity.LauncherEntry"),
+                            QStringLiteral("Update"), &m_dock, SLOT(onUpdate(QDBusMessage))));
+    // A call answered by the bus: the dock's match rule is in place before the program sends.
+    QVERIFY(
+        desktop.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")));
+}
+
+void TestDesktopShell::cleanupTestCase()
+{
+    QDBusConnection::disconnectFromBus(QStringLiteral("program"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("desktop"));
+    if (m_bus.state() == QProcess::Running) {
+        m_bus.terminate();
+        m_bus.waitForFinished(5000);
+    }
+}
+
+void TestDesktopShell::taskbarProgress_data()
+{
+    QTest::addColumn<double>("fraction");
+    QTest::addColumn<double>("shown");
+    QTest::newRow("start") << 0.0 << 0.0;
+    QTest::newRow("37 %") << 0.37 << 0.37;
+    QTest::newRow("done") << 1.0 << 1.0;
+    QTest::newRow("past the end") << 1.5 << 1.0;
+}
+
+// The dock hears the progress for the program's desktop entry, shown.
+void TestDesktopShell::taskbarProgress()
+{
+    QFETCH(double, fraction);
+    QFETCH(double, shown);
+    m_dock.updates.clear();
+    DBusDesktopShell shell(program());
+    shell.setTaskbarProgress(fraction);
+    QTRY_COMPARE(m_dock.updates.size(), 1);
+    const QDBusMessage &update = m_dock.updates.first();
+    QCOMPARE(update.path(), QStringLiteral("/net/example/klovix"));
+    QCOMPARE(update.signature(), QStringLiteral("sa{sv}"));
+    QCOMPARE(update.arguments().value(0).toString(),
+             QStringLiteral("application://net.example.klovix.desktop"));
+    const QVariantMap properties = qdbus_cast<QVariantMap>(update.arguments().value(1));
+    QCOMPARE(properties.value(QStringLiteral("progress")).toDouble(), shown);
+    QCOMPARE(properties.value(QStringLiteral("progress-visible")).toBool(), true);
+}
+
+void TestDesktopShell::progressCleared()
+{
+    m_dock.updates.clear();
+    DBusDesktopShell shell(program());
+    shell.setTaskbarProgress(0.5);
+    shell.clearTaskbarProgress();
+    QTRY_COMPARE(m_dock.updates.size(), 2);
+    const QVariantMap properties =
+        qdbus_cast<QVariantMap>(m_dock.updates.last().arguments().value(1));
+    QCOMPARE(properties.value(QStringLiteral("progress-visible")).toBool(), false);
+}
+
+// The notification server is sent the program's name and icon, the title and the text.
+void TestDesktopShell::notification()
+{
+    m_notifications.shown.clear();
+    DBusDesktopShell shell(program());
+    shell.notify(QStringLiteral("Кловикс"), QStringLiteral("Файлы записаны в /home/user/site"));
+    QTRY_COMPARE(m_notifications.shown.size(), 1);
+    const FakeNotifications::Shown &shown = m_notifications.shown.first();
+    QCOMPARE(shown.application, QStringLiteral("Кловикс"));
+    QCOMPARE(shown.replaces, 0u);
+    QCOMPARE(shown.icon, QStringLiteral("klovix"));
+    QCOMPARE(shown.summary, QStringLiteral("Кловикс"));
+    QCOMPARE(shown.body, QStringLiteral("Файлы записаны в /home/user/site"));
+    QCOMPARE(shown.timeout, -1);
+}
+
+// A desktop without a notification server: the call goes out, its error answer is dropped, and
+// the program goes on.
+void TestDesktopShell::noNotificationServer()
+{
+    QVERIFY(desktop().unregisterService(QStringLiteral("org.freedesktop.Notifications")));
+    const auto restore = qScopeGuard(
+        [this] { desktop().registerService(QStringLiteral("org.freedesktop.Notifications")); });
+    m_notifications.shown.clear();
+    DBusDesktopShell shell(program());
+    shell.notify(QStringLiteral("Кловикс"), QStringLiteral("Ошибка. Файлы не записаны"));
+    shell.setTaskbarProgress(0.5); // sent after the notification: once it arrives, both went out
+    QTRY_COMPARE(m_dock.updates.isEmpty(), false);
+    QVERIFY(m_notifications.shown.isEmpty());
+}
+
+// No session bus (the test runs with DBUS_SESSION_BUS_ADDRESS pointing at nothing): the shell is
+// made and every call returns, doing nothing.
+void TestDesktopShell::noBusAtAll()
+{
+    QVERIFY(!QDBusConnection::sessionBus().isConnected());
+    DBusDesktopShell shell;
+    shell.setTaskbarProgress(0.5);
+    shell.clearTaskbarProgress();
+    shell.notify(QStringLiteral("Кловикс"), QStringLiteral("Файлы записаны в /tmp"));
+    QVERIFY(!QDBusConnection::sessionBus().isConnected());
+}
+
+QTEST_GUILESS_MAIN(TestDesktopShell)
+#include "tst_desktopshell.moc"

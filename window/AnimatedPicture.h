@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QWidget>
+
+// The animated picture beside the name row, `Image1`: its elements are labels that take turns
+// at the same place inside it, one shown at a time. To a screen reader it is one picture with
+// the picture's accessible name, whichever element shows; the elements, ten of them hidden at
+// any moment, have no node of their own.
+class AnimatedPicture : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit AnimatedPicture(QWidget *parent = nullptr);
+};
