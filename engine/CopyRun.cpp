@@ -8,9 +8,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -54,7 +57,34 @@ struct SharedRun
     }
 
     static constexpr qint64 kLookEveryMs = 100;
+
+    // Two copies in flight on a nearly full disk can each take part of the space and both fail,
+    // where one at a time would have fitted. After the first such failure one thread goes on
+    // alone (`alone`: its number) and tries those copies again, first, once the other thread
+    // has finished its copy in hand.
+    struct Retry
+    {
+        PlannedCopy copy;
+        qint64 reported = 0;
+    };
+    std::mutex aloneLock {};
+    std::condition_variable aloneWake {};
+    int copying = 0; // threads that take copies
+    std::atomic<int> alone {-1};
+    std::vector<Retry> retries {};
+
+    bool goesOnAlone(int worker) const
+    {
+        const int single = alone.load();
+        return single < 0 || single == worker;
+    }
 };
+
+bool isDiskFull(const FileStatus &status)
+{
+    return status.problem == FileProblem::SystemError &&
+        (status.systemError == ENOSPC || status.systemError == EDQUOT);
+}
 
 // Watches the wait for the copies to reach the device.
 class WriteOutWatch : public WriteOutControl
@@ -85,7 +115,9 @@ class CopyWatch : public CopyControl
 public:
     explicit CopyWatch(SharedRun &run) : m_run(run) { }
 
-    void startCopy() { m_reported = 0; }
+    // A copy tried again goes on from what its first try reported.
+    void startCopy(qint64 reported = 0) { m_reported = reported; }
+    qint64 reported() const { return m_reported; }
 
     void bytesWritten(qint64 bytes) override
     {
@@ -123,27 +155,71 @@ bool folderUsable(const FileStatus &status)
 class CopyWorker
 {
 public:
-    explicit CopyWorker(SharedRun &run) : m_run(run), m_watch(run) { }
+    CopyWorker(SharedRun &run, int number) : m_run(run), m_watch(run), m_number(number)
+    {
+        const std::lock_guard<std::mutex> lock(m_run.aloneLock);
+        ++m_run.copying;
+    }
+    ~CopyWorker()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_run.aloneLock);
+            --m_run.copying;
+        }
+        m_run.aloneWake.notify_all();
+    }
+    CopyWorker(const CopyWorker &) = delete;
+    CopyWorker &operator=(const CopyWorker &) = delete;
 
     void run()
     {
         PlannedCopy copy;
-        while (!m_run.stopping() && m_run.plan.take(copy))
+        bool retried = false;
+        while (!m_run.stopping() && m_run.goesOnAlone(m_number)) {
+            if (m_run.alone.load() == m_number && !retried) {
+                retried = true;
+                retryAlone();
+                continue;
+            }
+            if (!m_run.plan.take(copy))
+                break;
             make(copy);
+        }
     }
 
 private:
-    void make(const PlannedCopy &copy)
+    // Waits until the other thread has let go, then makes the copies that the full disk turned
+    // away while two were in flight, in their order.
+    void retryAlone()
+    {
+        std::vector<SharedRun::Retry> retries;
+        {
+            std::unique_lock<std::mutex> lock(m_run.aloneLock);
+            m_run.aloneWake.wait(lock, [this] { return m_run.copying == 1; });
+            retries.swap(m_run.retries);
+        }
+        std::sort(retries.begin(), retries.end(),
+                  [](const auto &a, const auto &b) { return a.copy.index < b.copy.index; });
+        for (const SharedRun::Retry &retry : retries) {
+            if (m_run.stopping())
+                return;
+            make(retry.copy, retry.reported);
+        }
+    }
+
+    void make(const PlannedCopy &copy, qint64 reported = 0)
     {
         const QString relative = copy.hasFolder ? join(copy.folder, copy.fileName) : copy.fileName;
         if (m_run.progress)
             m_run.progress->copyStarted(relative);
-        m_watch.startCopy();
+        m_watch.startCopy(reported);
         const FileStatus status = attempt(copy, relative);
         if (status.problem == FileProblem::Cancelled) {
             m_run.halted.store(true, std::memory_order_relaxed);
             return;
         }
+        if (isDiskFull(status) && deferred(copy))
+            return;
         m_watch.finishCopy();
         if (status.ok())
             m_run.tally.recordMade();
@@ -172,8 +248,24 @@ private:
         return status;
     }
 
+    // A copy that met a full disk while another thread copied is kept to be tried again alone.
+    bool deferred(const PlannedCopy &copy)
+    {
+        const std::lock_guard<std::mutex> lock(m_run.aloneLock);
+        int single = m_run.alone.load();
+        if (single < 0 && m_run.copying < 2)
+            return false; // nobody copied beside it: the disk is full for this copy alone
+        if (single < 0)
+            m_run.alone.compare_exchange_strong(single, m_number);
+        else if (single == m_number && m_run.copying < 2)
+            return false; // tried alone already
+        m_run.retries.push_back({copy, m_watch.reported()});
+        return true;
+    }
+
     SharedRun &m_run;
     CopyWatch m_watch;
+    const int m_number;
 };
 
 // The copies are independent of each other, and the file operations keep each one whole, so a
@@ -187,7 +279,7 @@ void makeCopies(SharedRun &run, int threads)
         try {
             helper = std::thread([&run, &helperFailure] {
                 try {
-                    CopyWorker(run).run();
+                    CopyWorker(run, 1).run();
                 } catch (...) {
                     helperFailure = std::current_exception();
                     run.halted.store(true);
@@ -204,7 +296,7 @@ void makeCopies(SharedRun &run, int threads)
             helper.join();
         }
     });
-    CopyWorker(run).run();
+    CopyWorker(run, 0).run();
     joinHelper.dismiss();
     if (helper.joinable())
         helper.join();

@@ -206,7 +206,13 @@ FileStatus PosixFileOperations::copyFile(const QString &source, const QString &t
     if (m_inRun && source == m_runSourceName) {
         if (const FileStatus status = m_runSource.now(state); !status)
             return status;
-        return copyInto(*state, m_runSource, place, control);
+        const FileStatus status = copyInto(*state, m_runSource, place, control);
+        // The space that this copy took is free only once its file is closed; a copy tried
+        // again after a full disk must find it free.
+        if (status.problem == FileProblem::SystemError &&
+            (status.systemError == ENOSPC || status.systemError == EDQUOT))
+            m_abandoned.waitUntilClosed();
+        return status;
     }
     SourceFile own(*m_sys);
     FileStatus status = own.open(QFile::encodeName(source), &state);

@@ -7,6 +7,7 @@
 #include <QSemaphore>
 #include <QSet>
 #include <QTest>
+#include <QWaitCondition>
 
 #include <cerrno>
 #include <limits>
@@ -243,6 +244,8 @@ private slots:
     void writeOutEndsTheRun();
     void parallelRunKeepsFailuresInOrder();
     void largeSourceCopiedOnOneThread();
+    void fullDiskTriedAgainAlone_data();
+    void fullDiskTriedAgainAlone();
 };
 
 void TestCopyRun::copyNumberText_data()
@@ -883,6 +886,81 @@ void TestCopyRun::largeSourceCopiedOnOneThread()
     large.sourceBytes = kLargestParallelSource + 1;
     QCOMPARE(performCopies(request, large).made, 4);
     QVERIFY(!large.awaitedBegunMeanwhile);
+}
+
+namespace {
+
+// A nearly full disk with room for one copy and a half: two copies in flight each take part of
+// the room, and both fail; one at a time, one fits.
+class CrowdedDisk : public FileOperations
+{
+public:
+    explicit CrowdedDisk(bool parallel) : m_parallel(parallel) { }
+
+    FileStatus makeFolder(const QString &) override { return FileStatus(); }
+    FileStatus copyFile(const QString &, const QString &target, CopyControl *control) override
+    {
+        QMutexLocker locker(&m_lock);
+        m_inFlight << target;
+        if (m_inFlight.size() == 2)
+            m_crowded += m_inFlight;
+        m_arrived.wakeAll();
+        // Two threads start their copies together; a copy alone waits in vain, a little.
+        m_arrived.wait(&m_lock, QDeadlineTimer(m_parallel ? 300 : 0));
+        const bool crowded = m_crowded.remove(target);
+        m_inFlight.remove(target);
+        control->bytesWritten(kSize / 2);
+        if (m_free < (crowded ? 2 * kSize : kSize))
+            return FileStatus::fromErrno(ENOSPC);
+        m_free -= kSize;
+        control->bytesWritten(kSize / 2);
+        return FileStatus();
+    }
+    qint64 beginRun(const QString &, const QString &) override { return kSize; }
+    bool allowsParallelCopies() const override { return m_parallel; }
+
+    static constexpr qint64 kSize = 1000;
+
+private:
+    const bool m_parallel;
+    QMutex m_lock;
+    QWaitCondition m_arrived;
+    QSet<QString> m_inFlight;
+    QSet<QString> m_crowded;
+    qint64 m_free = kSize * 3 / 2;
+};
+
+} // namespace
+
+// A full disk that turned away two copies in flight has room for one of them alone: the run goes
+// on with one thread and tries them again, so it makes as many copies as one thread would.
+void TestCopyRun::fullDiskTriedAgainAlone_data()
+{
+    QTest::addColumn<bool>("parallel");
+    QTest::newRow("two threads") << true;
+    QTest::newRow("one thread") << false;
+}
+
+void TestCopyRun::fullDiskTriedAgainAlone()
+{
+    QFETCH(bool, parallel);
+
+    const CopyRequest request = numbered(CopyMode::NumberedFlat, "", 1, "", 4);
+    CrowdedDisk disk(parallel);
+    RecordingProgress progress;
+    const CopyOutcome outcome = performCopies(request, disk, &progress);
+    QCOMPARE(outcome.made, 1);
+    QCOMPARE(outcome.failed, 3);
+    QList<QString> failed;
+    for (const CopyFailure &failure : outcome.failures) {
+        QCOMPARE(failure.status, systemError(ENOSPC));
+        failed << failure.name;
+    }
+    QCOMPARE(failed, QList<QString>({"2.htm", "3.htm", "4.htm"}));
+    // A copy tried twice still accounts for the source's size once.
+    QCOMPARE(progress.bytes, 4 * CrowdedDisk::kSize);
+    QCOMPARE(progress.made, 1);
+    QCOMPARE(progress.failed, 3);
 }
 
 QTEST_APPLESS_MAIN(TestCopyRun)

@@ -100,6 +100,7 @@ private slots:
     void runs_data();
     void runs();
     void diskFull();
+    void nearlyFullDiskFilledAsOneAtATime();
     void readOnlyOutput();
     void stopped();
 
@@ -276,6 +277,37 @@ void TestPosixCopyRun::diskFull()
     for (const char *name : {"/f1.bin", "/f2.bin", "/f3.bin"})
         QCOMPARE(read(out + name), bytes);
     QCOMPARE(read(out + "/f5.bin"), old);
+}
+
+// Two copies in flight on a nearly full disk must not both fail where one at a time fits: the
+// disk ends as full as a run of one thread would leave it.
+void TestPosixCopyRun::nearlyFullDiskFilledAsOneAtATime()
+{
+    if (::geteuid() != 0)
+        QSKIP("mounting a small disk needs root");
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    const SmallDisk disk(out, "size=20m");
+    if (!disk.mounted())
+        QSKIP("tmpfs could not be mounted here");
+    const QByteArray bytes = pattern(int(kLargestParallelSource));
+    QVERIFY(write(m_source, bytes));
+    CopyRequest request =
+        CopyRequests::numbered(CopyMode::NumberedFlat, QStringLiteral("f"), 1, QString(), 4,
+                               QStringLiteral("bin"), m_dir->filePath("src"), out);
+    request.sourcePath = m_source;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        for (const QString &name : tree(out))
+            QVERIFY(QFile::remove(out + '/' + name));
+        PosixFileOperations files;
+        const CopyOutcome outcome = performCopies(request, files);
+        QCOMPARE(outcome.made, 2);
+        QCOMPARE(outcome.failed, 2);
+        // Which two is up to the threads; both are whole.
+        const QStringList made = tree(out);
+        QCOMPARE(made.size(), 2);
+        for (const QString &name : made)
+            QCOMPARE(read(out + '/' + name), bytes);
+    }
 }
 
 // Every copy fails: the old error text and why, and the progress counts no copy as written.
