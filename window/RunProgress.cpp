@@ -61,6 +61,11 @@ void RunProgress::requestCancel()
         m_cancel.store(true, std::memory_order_relaxed);
 }
 
+void RunProgress::stopCopies()
+{
+    m_cancel.store(true, std::memory_order_relaxed);
+}
+
 void RunProgress::stopEverything()
 {
     m_cancel.store(true, std::memory_order_relaxed);

@@ -43,6 +43,8 @@ public:
 
     // "Отмена": stops the copies, or, once they are over, the wait for the device.
     void requestCancel();
+    // The copies only, whatever the phase: the wait for the device goes on.
+    void stopCopies();
     // Both at once, for a program that is told to end.
     void stopEverything();
     State state() const;

@@ -16,6 +16,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -200,6 +201,8 @@ private slots:
     void longRunShowsProgress();
     void waitForTheDevice_data();
     void waitForTheDevice();
+    void closeMainWindow_data();
+    void closeMainWindow();
     void endOfProgram_data();
     void endOfProgram();
 };
@@ -226,7 +229,7 @@ void TestCopyRunner::normalRun()
     window.show();
     GatedFiles files(outcomes, false);
     const std::optional<CopyOutcome> outcome =
-        runWithProgress(&window, numberedRequest(count), files);
+        runWithProgress(&window, numberedRequest(count), files).outcome;
     QVERIFY(outcome);
     QCOMPARE(outcome->planned, qint64(count));
     QCOMPARE(outcome->made, made);
@@ -268,7 +271,7 @@ void TestCopyRunner::shortRunShowsNothingAndTakesNoInput()
     });
     // A delay no test run reaches: the progress window must not show while the run is short.
     const std::optional<CopyOutcome> outcome =
-        runWithProgress(&window, numberedRequest(2), files, 3'600'000);
+        runWithProgress(&window, numberedRequest(2), files, 3'600'000).outcome;
 
     QVERIFY(reachedEnd);
     QVERIFY(outcome && outcome->allMade());
@@ -369,7 +372,8 @@ void TestCopyRunner::longRunShowsProgress()
             files.open(2);
         }
     });
-    const std::optional<CopyOutcome> outcome = runWithProgress(&window, listRequest(), files, 0);
+    const std::optional<CopyOutcome> outcome =
+        runWithProgress(&window, listRequest(), files, 0).outcome;
 
     QVERIFY(reachedEnd);
     QVERIFY(outcome);
@@ -437,13 +441,87 @@ void TestCopyRunner::waitForTheDevice()
         }
     });
     const std::optional<CopyOutcome> outcome =
-        runWithProgress(&window, numberedRequest(2), files, 0);
+        runWithProgress(&window, numberedRequest(2), files, 0).outcome;
 
     QVERIFY(reachedEnd);
     QVERIFY(outcome);
     QCOMPARE(outcome->made, made);
     QCOMPARE(outcome->writeOut.problem, stopWait ? FileProblem::Cancelled : FileProblem::None);
     QVERIFY(window.findChildren<QDialog *>().isEmpty());
+}
+
+void TestCopyRunner::closeMainWindow_data()
+{
+    QTest::addColumn<bool>("duringWait"); // closed during the wait for the device, not the copies
+    QTest::addColumn<bool>("bySystem"); // the window system's close box, or the program's close()
+    QTest::addColumn<int>("delay"); // before the progress window
+
+    QTest::newRow("during the copies") << false << true << 0;
+    QTest::newRow("during the copies, by the program") << false << false << 0;
+    QTest::newRow("before the progress window") << false << true << 3'600'000;
+    QTest::newRow("during the wait for the device") << true << true << 0;
+}
+
+// Closing the main window during a run stops the copies as "Отмена" does, but not the wait for
+// the copies made to reach the device, which the progress window goes on showing; the window stays
+// until the run has ended, and the caller hears that it is to close.
+void TestCopyRunner::closeMainWindow()
+{
+    QFETCH(bool, duringWait);
+    QFETCH(bool, bySystem);
+    QFETCH(int, delay);
+
+    Window window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    GatedFiles files({true, true, true}, true);
+    bool reachedEnd = false;
+
+    duringRun(window, files, reachedEnd, [&] {
+        const auto closeWindow = [&] {
+            if (bySystem)
+                window.windowHandle()->close();
+            else
+                window.close();
+            QVERIFY(window.isVisible());
+        };
+        QTRY_COMPARE(files.entered(), 1);
+        if (delay == 0)
+            QTRY_VERIFY(progressWindow(window));
+        files.open(1);
+        QTRY_COMPARE(files.entered(), 2);
+        if (!duringWait) {
+            closeWindow();
+            files.open(1);
+        } else {
+            files.open(2);
+        }
+        QTRY_VERIFY(files.waitingForDevice());
+        if (duringWait)
+            closeWindow();
+        if (delay == 0) {
+            QTRY_COMPARE(labelText(window, "copyInHand"),
+                         QStringLiteral("Сохранение на диск… осталось ") +
+                             (duringWait ? "150 байт" : "50 байт"));
+            QVERIFY(progressWindow(window)->findChild<QPushButton *>()->isEnabled());
+        }
+        // Still waiting: a close stops no wait.
+        QTest::qWait(3 * kProgressRefreshMs);
+        QVERIFY(files.waitingForDevice());
+        files.endWriteOut();
+    });
+    const RunEnd end = runWithProgress(&window, numberedRequest(3), files, delay);
+
+    QVERIFY(reachedEnd);
+    QVERIFY(end.closeRequested);
+    QVERIFY(end.outcome);
+    QCOMPARE(end.outcome->made, duringWait ? qint64(3) : qint64(1));
+    QCOMPARE(end.outcome->stopped(), !duringWait);
+    QVERIFY(end.outcome->writeOut.ok());
+    QVERIFY(window.isVisible());
+    QVERIFY(window.findChildren<QDialog *>().isEmpty());
+    // Once the run is over, the window closes as any window does.
+    QVERIFY(window.close());
 }
 
 void TestCopyRunner::endOfProgram_data()
@@ -475,7 +553,7 @@ void TestCopyRunner::endOfProgram()
             files.open(1);
         });
         const std::optional<CopyOutcome> outcome =
-            runWithProgress(&window, numberedRequest(3), files, delay);
+            runWithProgress(&window, numberedRequest(3), files, delay).outcome;
         QVERIFY(reachedEnd);
         QVERIFY(!outcome);
         QCOMPARE(files.entered(), 1);
