@@ -14,10 +14,11 @@ using Clock = std::chrono::steady_clock;
 constexpr off_t kMiB = off_t(1) << 20;
 constexpr off_t kFirstPiece = kMiB;
 constexpr off_t kSmallestPiece = kMiB / 4;
-// From the page cache such a piece takes a few milliseconds; once the kernel holds a writer to the
-// disk's pace, a slow disk can take a quarter of a second over it, and the progress bar and a stop
-// wait for its end.
-constexpr off_t kLargestPiece = 16 * kMiB;
+// From the page cache such a piece takes well under a millisecond. The piece in hand when the
+// kernel first holds the writer to the disk's pace is as slow as the hold: 16 MiB took 1.8 s here
+// at the hardest, while the progress bar and a stop waited for its end; 2 MiB take an eighth of
+// that at most.
+constexpr off_t kLargestPiece = 2 * kMiB;
 constexpr size_t kBufferSize = size_t(1) << 20;
 // A piece that takes less grows, one that takes more shrinks.
 constexpr auto kQuickPiece = std::chrono::milliseconds(10);
@@ -97,10 +98,15 @@ FileStatus DataCopier::copy(const SourceView &source, int targetFd)
         offset += length;
         report(offset - reported);
         reported = offset;
-        if (took < kQuickPiece && length == piece)
+        if (took < kQuickPiece && length == piece) {
             piece = std::min(piece * 2, kLargestPiece);
-        else if (took > kSlowPiece)
-            piece = std::max(piece / 2, kSmallestPiece);
+        } else {
+            // Down to the size that would have taken no longer than a slow piece at once: a
+            // writer that the kernel holds back stays held for a while.
+            for (auto expected = took; expected > kSlowPiece && piece > kSmallestPiece;
+                 expected /= 2)
+                piece = std::max(piece / 2, kSmallestPiece);
+        }
     }
     if (source.sparse && m_sys.truncateFd(targetFd, source.size) != 0)
         return FileStatus::fromErrno(errno); // a hole at the end is there only by the size

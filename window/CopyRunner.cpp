@@ -16,7 +16,9 @@
 
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -50,10 +52,16 @@ bool isUserInput(const QEvent *event)
 
 // Keeps every window but the progress window from taking input while a run goes on. The input
 // is dropped, not held back: a key pressed during the run must not land in the closing message.
+// A close of the main window is dropped too, and handed on: the window closes once the run has
+// ended and its message has been shown.
 class InputBlocker : public QObject
 {
 public:
-    InputBlocker() { QCoreApplication::instance()->installEventFilter(this); }
+    InputBlocker(QWidget *mainWindow, std::function<void()> closeRequested)
+        : m_mainWindow(mainWindow), m_closeRequested(std::move(closeRequested))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
     ~InputBlocker() override { QCoreApplication::instance()->removeEventFilter(this); }
 
     void allow(QWidget *window) { m_allowed = window; }
@@ -61,6 +69,13 @@ public:
 protected:
     bool eventFilter(QObject *receiver, QEvent *event) override
     {
+        // Whether the window system or the program asks, the window must not go while its run
+        // is in hand.
+        if (event->type() == QEvent::Close && isWindow(m_mainWindow, receiver)) {
+            m_closeRequested();
+            event->ignore();
+            return true;
+        }
         if (!isUserInput(event) || isAllowed(receiver))
             return false;
         event->ignore();
@@ -68,6 +83,11 @@ protected:
     }
 
 private:
+    static bool isWindow(const QWidget *window, const QObject *receiver)
+    {
+        return window && (receiver == window || receiver == window->windowHandle());
+    }
+
     bool isAllowed(QObject *receiver) const
     {
         if (!m_allowed)
@@ -76,12 +96,12 @@ private:
             auto *widget = static_cast<QWidget *>(receiver);
             return widget == m_allowed || m_allowed->isAncestorOf(widget);
         }
-        if (receiver->isWindowType())
-            return receiver == m_allowed->windowHandle();
-        return false;
+        return isWindow(m_allowed, receiver);
     }
 
     QPointer<QWidget> m_allowed;
+    const QPointer<QWidget> m_mainWindow;
+    const std::function<void()> m_closeRequested;
 };
 
 // The run in hand, for a request to end the program that comes meanwhile.
@@ -101,8 +121,8 @@ void closeEverythingAndQuit()
 
 } // namespace
 
-std::optional<CopyOutcome> runWithProgress(QWidget *parent, const CopyRequest &request,
-                                           FileOperations &files, int progressDelayMs)
+RunEnd runWithProgress(QWidget *parent, const CopyRequest &request, FileOperations &files,
+                       int progressDelayMs)
 {
     RunProgress progress(plannedCopyCount(request));
     QElapsedTimer clock;
@@ -115,7 +135,19 @@ std::optional<CopyOutcome> runWithProgress(QWidget *parent, const CopyRequest &r
     CopyOutcome outcome;
     std::exception_ptr failure;
 
-    InputBlocker blocker;
+    std::unique_ptr<ProgressWindow> window;
+    // A close of the main window means: stop making copies, then end. The wait for the copies
+    // made to reach the device goes on, since the closing message can then say they are on it;
+    // the progress window shows the wait, and its "Отмена" stops it.
+    bool closeRequested = false;
+    InputBlocker blocker(parent ? parent->window() : nullptr, [&] {
+        closeRequested = true;
+        progress.stopCopies();
+        if (window) {
+            window->raise();
+            window->activateWindow();
+        }
+    });
     QEventLoop loop;
     std::unique_ptr<QThread> worker(QThread::create([&] {
         try {
@@ -127,7 +159,6 @@ std::optional<CopyOutcome> runWithProgress(QWidget *parent, const CopyRequest &r
     }));
     QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
 
-    std::unique_ptr<ProgressWindow> window;
     QTimer delay;
     delay.setSingleShot(true);
     QObject::connect(&delay, &QTimer::timeout, &loop, [&] {
@@ -153,9 +184,9 @@ std::optional<CopyOutcome> runWithProgress(QWidget *parent, const CopyRequest &r
     if (inHand.endRequested) {
         // Once the caller is back in the event loop, not under its own feet.
         QTimer::singleShot(0, qApp, closeEverythingAndQuit);
-        return std::nullopt;
+        return {std::nullopt, closeRequested};
     }
-    return outcome;
+    return {outcome, closeRequested};
 }
 
 void endProgram()

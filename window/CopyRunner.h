@@ -9,13 +9,23 @@ class QWidget;
 // How long a run goes on before its progress window shows; shorter runs show none.
 constexpr int kProgressDelayMs = 500;
 
+// How a run ended, for the window that started it.
+struct RunEnd
+{
+    // No outcome when the program was told to end during the run: no message is due then.
+    std::optional<CopyOutcome> outcome;
+    // The user closed the parent's window during the run: the run was stopped as by "Отмена",
+    // and the window is to close once the closing message has been shown.
+    bool closeRequested = false;
+};
+
 // Carries out one copy run for the window. The closing message is the caller's.
 // The copies are made on a worker thread while the window keeps painting but takes no input;
 // a run that outlasts progressDelayMs shows a modal progress window with a cancel button.
-// Gives no outcome when the program was told to end during the run: no message is due then.
-std::optional<CopyOutcome> runWithProgress(QWidget *parent, const CopyRequest &request,
-                                           FileOperations &files,
-                                           int progressDelayMs = kProgressDelayMs);
+// Closing the parent's window stops the copies; the wait for their reaching the device goes on,
+// in the progress window, where "Отмена" can still stop it.
+RunEnd runWithProgress(QWidget *parent, const CopyRequest &request, FileOperations &files,
+                       int progressDelayMs = kProgressDelayMs);
 
 // Ends the program as the system asks (a termination signal): a run in hand is stopped as by
 // "Отмена", its copy in hand abandoned, and ends without a closing message; then, or at once when

@@ -402,9 +402,14 @@ void Form1::writeClicked()
 
 void Form1::writeCopies(const CopyRequest &request)
 {
+    const RunEnd end = runWithProgress(this, request, m_files);
     // No outcome when the program is ending: the run was stopped and wants no message.
-    if (const std::optional<CopyOutcome> outcome = runWithProgress(this, request, m_files))
-        m_messages.showMessage(this, kApplicationTitle, closingMessage(request, *outcome));
+    if (end.outcome)
+        m_messages.showMessage(this, kApplicationTitle, closingMessage(request, *end.outcome));
+    // The user closed the window during the run: it was stopped, and the message says what it
+    // wrote; now the window goes, and the program with it.
+    if (end.closeRequested)
+        close();
 }
 
 void Form1::showAbout()

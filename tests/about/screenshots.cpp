@@ -14,10 +14,12 @@
 #include "platform/QtFolderBrowser.h"
 #include "platform/Translations.h"
 #include "window/Form1.h"
+#include "window/ProgressWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +29,7 @@
 #include <QTreeView>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -153,6 +156,75 @@ bool shootMainWindow(Shooter &shooter)
     return ok;
 }
 
+// A made-up run at a steady pace, for the progress window's pictures.
+struct PacedRun
+{
+    const char *name; // of the picture
+    qint64 planned;
+    qint64 sourceBytes;
+    qint64 writtenPerSecond;
+    qint64 onDevicePerSecond;
+    const char *copyName; // with %1 for the copy's number
+    int shotAtMs;
+};
+
+// The progress window of a run told as the copying threads would tell it, in real time, so that
+// the window works out its speed and time left itself; its picture is taken once the run has gone
+// on for a while. A run whose copies end before then is shown waiting for the device.
+bool shootProgressWindow(Shooter &shooter, const PacedRun &run)
+{
+    RunProgress progress(run.planned);
+    progress.runStarted(run.planned, run.sourceBytes);
+    progress.copyStarted(QString::fromUtf8(run.copyName).arg(1));
+    const qint64 total = run.planned * run.sourceBytes;
+    qint64 written = 0;
+    bool waiting = false;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer feed;
+    QObject::connect(&feed, &QTimer::timeout, [&] {
+        const double seconds = double(clock.elapsed()) / 1000;
+        const qint64 now = std::min(total, qint64(double(run.writtenPerSecond) * seconds));
+        for (qint64 copy = written / run.sourceBytes; copy < now / run.sourceBytes; ++copy) {
+            progress.copyFinished(true);
+            if (copy + 1 < run.planned)
+                progress.copyStarted(QString::fromUtf8(run.copyName).arg(copy + 2));
+        }
+        progress.bytesWritten(now - written);
+        written = now;
+        if (written == total && !waiting) {
+            waiting = true;
+            progress.writeOutStarted();
+        }
+        const qint64 onDevice = std::min(now, qint64(double(run.onDevicePerSecond) * seconds));
+        progress.unwrittenBytes(now - onDevice);
+    });
+    feed.start(50);
+    ProgressWindow window(nullptr, progress, clock);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
+    QTest::qWait(std::max<int>(0, run.shotAtMs - int(clock.elapsed())));
+    return shooter.shoot(&window, QString::fromUtf8(run.name));
+}
+
+bool shootProgressWindows(Shooter &shooter)
+{
+    constexpr qint64 kMiB = qint64(1) << 20;
+    const PacedRun runs[] = {
+        // Many small copies: the web page of the main window's pictures, two thousand times.
+        {"progress-small", 2000, 51500, 150 * 51500, 150 * 51500, "ds%1ty.htm", 2000},
+        // Large copies, written faster than the device takes them.
+        {"progress-large", 10, 2048 * kMiB, 480 * kMiB, 200 * kMiB, "отпуск%1.mkv", 4600},
+        // The copies are made, and the run waits for the device.
+        {"progress-writeout", 3, 1024 * kMiB, 1536 * kMiB, 200 * kMiB, "отпуск%1.mkv", 4000},
+    };
+    bool ok = true;
+    for (const PacedRun &run : runs)
+        ok = shootProgressWindow(shooter, run) && ok;
+    return ok;
+}
+
 // Acts on the next file dialog once it is up and has listed its folder.
 void whenDialogShows(const std::function<void(QFileDialog &)> &act)
 {
@@ -225,6 +297,7 @@ int main(int argc, char *argv[])
     Shooter shooter(folder);
     bool ok = shootAboutWindow(shooter);
     ok = shootMainWindow(shooter) && ok;
+    ok = shootProgressWindows(shooter) && ok;
     if (argc == 3) {
         installTranslations(app);
         ok = shootFileDialogs(shooter, QString::fromLocal8Bit(argv[2])) && ok;

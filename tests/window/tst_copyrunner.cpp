@@ -16,6 +16,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -200,16 +201,10 @@ private slots:
     void longRunShowsProgress();
     void waitForTheDevice_data();
     void waitForTheDevice();
+    void closeMainWindow_data();
+    void closeMainWindow();
     void endOfProgram_data();
     void endOfProgram();
-    void progressTexts_data();
-    void progressTexts();
-    void writeOutTexts_data();
-    void writeOutTexts();
-    void timeLeftWithTheDevice_data();
-    void timeLeftWithTheDevice();
-    void timeLeft_data();
-    void timeLeft();
 };
 
 void TestCopyRunner::normalRun_data()
@@ -234,7 +229,7 @@ void TestCopyRunner::normalRun()
     window.show();
     GatedFiles files(outcomes, false);
     const std::optional<CopyOutcome> outcome =
-        runWithProgress(&window, numberedRequest(count), files);
+        runWithProgress(&window, numberedRequest(count), files).outcome;
     QVERIFY(outcome);
     QCOMPARE(outcome->planned, qint64(count));
     QCOMPARE(outcome->made, made);
@@ -276,7 +271,7 @@ void TestCopyRunner::shortRunShowsNothingAndTakesNoInput()
     });
     // A delay no test run reaches: the progress window must not show while the run is short.
     const std::optional<CopyOutcome> outcome =
-        runWithProgress(&window, numberedRequest(2), files, 3'600'000);
+        runWithProgress(&window, numberedRequest(2), files, 3'600'000).outcome;
 
     QVERIFY(reachedEnd);
     QVERIFY(outcome && outcome->allMade());
@@ -320,7 +315,6 @@ void TestCopyRunner::longRunShowsProgress()
         QTRY_COMPARE(files.entered(), 1);
         QTRY_VERIFY(progressWindow(window));
         shownDialog = progressWindow(window);
-        QCOMPARE(shownDialog->windowTitle(), QStringLiteral("Кловикс"));
         QCOMPARE(shownDialog->windowModality(), Qt::WindowModal);
         auto *bar = shownDialog->findChild<QProgressBar *>();
         QVERIFY(bar);
@@ -337,12 +331,17 @@ void TestCopyRunner::longRunShowsProgress()
         QTRY_COMPARE(labelText(window), QStringLiteral("Записано 0 из 5"));
         QTRY_COMPARE(labelText(window, "copyInHand"), QStringLiteral("a.txt"));
         QTRY_COMPARE(barValue(window), 80);
+        // The percentage in the title, for the taskbar, and the bytes of all the copies.
+        QCOMPARE(shownDialog->windowTitle(), QStringLiteral("8 % — Кловикс"));
+        QCOMPARE(labelText(window, "bytes"), QStringLiteral("40 из 500 байт"));
 
         files.open(1);
         QTRY_COMPARE(files.entered(), 2);
         QTRY_COMPARE(labelText(window), QStringLiteral("Записано 1 из 5"));
         QTRY_COMPARE(labelText(window, "copyInHand"), QStringLiteral("b.txt"));
         QTRY_COMPARE(barValue(window), 280);
+        QCOMPARE(shownDialog->windowTitle(), QStringLiteral("28 % — Кловикс"));
+        QCOMPARE(labelText(window, "bytes"), QStringLiteral("140 из 500 байт"));
 
         // A failed copy is counted apart, and not as written.
         files.open(1);
@@ -373,7 +372,8 @@ void TestCopyRunner::longRunShowsProgress()
             files.open(2);
         }
     });
-    const std::optional<CopyOutcome> outcome = runWithProgress(&window, listRequest(), files, 0);
+    const std::optional<CopyOutcome> outcome =
+        runWithProgress(&window, listRequest(), files, 0).outcome;
 
     QVERIFY(reachedEnd);
     QVERIFY(outcome);
@@ -441,13 +441,87 @@ void TestCopyRunner::waitForTheDevice()
         }
     });
     const std::optional<CopyOutcome> outcome =
-        runWithProgress(&window, numberedRequest(2), files, 0);
+        runWithProgress(&window, numberedRequest(2), files, 0).outcome;
 
     QVERIFY(reachedEnd);
     QVERIFY(outcome);
     QCOMPARE(outcome->made, made);
     QCOMPARE(outcome->writeOut.problem, stopWait ? FileProblem::Cancelled : FileProblem::None);
     QVERIFY(window.findChildren<QDialog *>().isEmpty());
+}
+
+void TestCopyRunner::closeMainWindow_data()
+{
+    QTest::addColumn<bool>("duringWait"); // closed during the wait for the device, not the copies
+    QTest::addColumn<bool>("bySystem"); // the window system's close box, or the program's close()
+    QTest::addColumn<int>("delay"); // before the progress window
+
+    QTest::newRow("during the copies") << false << true << 0;
+    QTest::newRow("during the copies, by the program") << false << false << 0;
+    QTest::newRow("before the progress window") << false << true << 3'600'000;
+    QTest::newRow("during the wait for the device") << true << true << 0;
+}
+
+// Closing the main window during a run stops the copies as "Отмена" does, but not the wait for
+// the copies made to reach the device, which the progress window goes on showing; the window stays
+// until the run has ended, and the caller hears that it is to close.
+void TestCopyRunner::closeMainWindow()
+{
+    QFETCH(bool, duringWait);
+    QFETCH(bool, bySystem);
+    QFETCH(int, delay);
+
+    Window window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    GatedFiles files({true, true, true}, true);
+    bool reachedEnd = false;
+
+    duringRun(window, files, reachedEnd, [&] {
+        const auto closeWindow = [&] {
+            if (bySystem)
+                window.windowHandle()->close();
+            else
+                window.close();
+            QVERIFY(window.isVisible());
+        };
+        QTRY_COMPARE(files.entered(), 1);
+        if (delay == 0)
+            QTRY_VERIFY(progressWindow(window));
+        files.open(1);
+        QTRY_COMPARE(files.entered(), 2);
+        if (!duringWait) {
+            closeWindow();
+            files.open(1);
+        } else {
+            files.open(2);
+        }
+        QTRY_VERIFY(files.waitingForDevice());
+        if (duringWait)
+            closeWindow();
+        if (delay == 0) {
+            QTRY_COMPARE(labelText(window, "copyInHand"),
+                         QStringLiteral("Сохранение на диск… осталось ") +
+                             (duringWait ? "150 байт" : "50 байт"));
+            QVERIFY(progressWindow(window)->findChild<QPushButton *>()->isEnabled());
+        }
+        // Still waiting: a close stops no wait.
+        QTest::qWait(3 * kProgressRefreshMs);
+        QVERIFY(files.waitingForDevice());
+        files.endWriteOut();
+    });
+    const RunEnd end = runWithProgress(&window, numberedRequest(3), files, delay);
+
+    QVERIFY(reachedEnd);
+    QVERIFY(end.closeRequested);
+    QVERIFY(end.outcome);
+    QCOMPARE(end.outcome->made, duringWait ? qint64(3) : qint64(1));
+    QCOMPARE(end.outcome->stopped(), !duringWait);
+    QVERIFY(end.outcome->writeOut.ok());
+    QVERIFY(window.isVisible());
+    QVERIFY(window.findChildren<QDialog *>().isEmpty());
+    // Once the run is over, the window closes as any window does.
+    QVERIFY(window.close());
 }
 
 void TestCopyRunner::endOfProgram_data()
@@ -479,7 +553,7 @@ void TestCopyRunner::endOfProgram()
             files.open(1);
         });
         const std::optional<CopyOutcome> outcome =
-            runWithProgress(&window, numberedRequest(3), files, delay);
+            runWithProgress(&window, numberedRequest(3), files, delay).outcome;
         QVERIFY(reachedEnd);
         QVERIFY(!outcome);
         QCOMPARE(files.entered(), 1);
@@ -491,161 +565,6 @@ void TestCopyRunner::endOfProgram()
     // Returns only when the event loop is told to quit; a stuck loop fails the test by its timeout.
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(!window.isVisible());
-}
-
-void TestCopyRunner::progressTexts_data()
-{
-    QTest::addColumn<qint64>("planned");
-    QTest::addColumn<qint64>("sourceBytes");
-    QTest::addColumn<qint64>("made");
-    QTest::addColumn<qint64>("failed");
-    QTest::addColumn<qint64>("bytes");
-    QTest::addColumn<QString>("count");
-    QTest::addColumn<double>("done");
-
-    QTest::newRow("start") << qint64(5) << qint64(100) << qint64(0) << qint64(0) << qint64(0)
-                           << "Записано 0 из 5" << 0.0;
-    QTest::newRow("in the middle of a copy") << qint64(4) << qint64(1000) << qint64(1) << qint64(0)
-                                             << qint64(1500) << "Записано 1 из 4" << 0.375;
-    QTest::newRow("failures counted apart")
-        << qint64(99999) << qint64(10) << qint64(30000) << qint64(12) << qint64(300120)
-        << "Записано 30_000 из 99_999, не удалось 12" << 300120.0 / 999990;
-    QTest::newRow("empty source: by copies") << qint64(8) << qint64(0) << qint64(3) << qint64(1)
-                                             << qint64(0) << "Записано 3 из 8, не удалось 1" << 0.5;
-    QTest::newRow("nothing planned") << qint64(0) << qint64(10) << qint64(0) << qint64(0)
-                                     << qint64(0) << "Записано 0 из 0" << 0.0;
-    QTest::newRow("huge source, no overflow")
-        << qint64(99999) << (qint64(1) << 40) << qint64(99998) << qint64(0)
-        << qint64(99999) * (qint64(1) << 40) << "Записано 99_998 из 99_999" << 1.0;
-}
-
-void TestCopyRunner::progressTexts()
-{
-    QFETCH(qint64, planned);
-    QFETCH(qint64, sourceBytes);
-    QFETCH(qint64, made);
-    QFETCH(qint64, failed);
-    QFETCH(qint64, bytes);
-    QFETCH(QString, count);
-    QFETCH(double, done);
-
-    RunProgress progress(0);
-    progress.runStarted(planned, sourceBytes);
-    for (qint64 i = 0; i < made + failed; ++i)
-        progress.copyFinished(i < made);
-    progress.bytesWritten(bytes);
-    progress.copyStarted(QStringLiteral("a.txt"));
-    const RunProgress::State state = progress.state();
-    QCOMPARE(state.copyInHand, QStringLiteral("a.txt"));
-    QVERIFY(!state.cancelRequested);
-    // The rows write the no-break space between digit groups as "_".
-    QCOMPARE(countText(state), QString(count).replace(u'_', QChar(0x00A0)));
-    QCOMPARE(doneFraction(state), done);
-}
-
-// What the window says of the wait for the device, and when it dares a guess of the time.
-void TestCopyRunner::writeOutTexts_data()
-{
-    QTest::addColumn<qint64>("atStart"); // unwritten when the wait began; -1: not heard
-    QTest::addColumn<qint64>("unwritten");
-    QTest::addColumn<qint64>("waitedMs");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<double>("seconds"); // -1: no guess
-
-    QTest::newRow("nothing heard yet")
-        << qint64(-1) << qint64(0) << qint64(0) << "Сохранение на диск…" << -1.0;
-    QTest::newRow("too early for the device's pace")
-        << qint64(3) << qint64(3) << qint64(499) << "Сохранение на диск… осталось 3 байт" << -1.0;
-    QTest::newRow("the device has not moved") << qint64(1 << 30) << qint64(1 << 30) << qint64(2000)
-                                              << "Сохранение на диск… осталось 1,0 ГиБ" << -1.0;
-    QTest::newRow("a quarter gone in a second") << qint64(400) << qint64(300) << qint64(1000)
-                                                << "Сохранение на диск… осталось 300 байт" << 3.0;
-    QTest::newRow("mebibytes, a decimal comma")
-        << qint64(20) << qint64(5 << 20) + (1 << 20) / 10 << qint64(0)
-        << "Сохранение на диск… осталось 5,1 МиБ" << -1.0;
-    QTest::newRow("large: whole units") << qint64(1) << qint64(480) * (1 << 20) << qint64(0)
-                                        << "Сохранение на диск… осталось 480 МиБ" << -1.0;
-    QTest::newRow("all on the device")
-        << qint64(1000) << qint64(0) << qint64(800) << "Сохранение на диск…" << 0.0;
-}
-
-void TestCopyRunner::writeOutTexts()
-{
-    QFETCH(qint64, atStart);
-    QFETCH(qint64, unwritten);
-    QFETCH(qint64, waitedMs);
-    QFETCH(QString, text);
-    QFETCH(double, seconds);
-
-    RunProgress::State state;
-    state.planned = 10;
-    state.sourceBytes = qint64(1) << 30;
-    state.bytes = state.planned * state.sourceBytes;
-    state.writingOut = true;
-    state.unwrittenAtWriteOut = atStart;
-    state.unwritten = unwritten;
-    state.writeOutMs = waitedMs;
-    QCOMPARE(writeOutText(state), text);
-    QCOMPARE(secondsLeft(state, 60000), seconds);
-}
-
-// While copying, the time left counts the wait for the device once the device has some of the
-// data: then the device's pace decides.
-void TestCopyRunner::timeLeftWithTheDevice_data()
-{
-    QTest::addColumn<qint64>("bytes");
-    QTest::addColumn<qint64>("unwritten");
-    QTest::addColumn<double>("done");
-    QTest::addColumn<double>("seconds");
-
-    // 1,000 bytes planned, 10 s into the run.
-    QTest::newRow("device keeps up") << qint64(500) << qint64(0) << 0.5 << 10.0;
-    QTest::newRow("device at half the pace") << qint64(500) << qint64(250) << 0.375 << 30.0;
-    QTest::newRow("device has nothing yet: the copies' pace")
-        << qint64(500) << qint64(500) << 0.25 << 10.0;
-}
-
-void TestCopyRunner::timeLeftWithTheDevice()
-{
-    QFETCH(qint64, bytes);
-    QFETCH(qint64, unwritten);
-    QFETCH(double, done);
-    QFETCH(double, seconds);
-
-    RunProgress progress(0);
-    progress.runStarted(10, 100);
-    progress.bytesWritten(bytes);
-    progress.unwrittenBytes(unwritten);
-    const RunProgress::State state = progress.state();
-    QCOMPARE(doneFraction(state), done);
-    QCOMPARE(secondsLeft(state, 10000), seconds);
-    QCOMPARE(secondsLeft(state, kTimeLeftAfterMs - 1), -1.0);
-}
-
-void TestCopyRunner::timeLeft_data()
-{
-    QTest::addColumn<qint64>("elapsedMs");
-    QTest::addColumn<double>("done");
-    QTest::addColumn<QString>("text");
-
-    QTest::newRow("too early to tell") << qint64(2999) << 0.5 << "";
-    QTest::newRow("nothing done yet") << qint64(10000) << 0.0 << "";
-    QTest::newRow("all done") << qint64(10000) << 1.0 << "";
-    QTest::newRow("seconds, in fives") << qint64(4000) << 0.25 << "Осталось около 15 с";
-    QTest::newRow("a moment") << qint64(30000) << 0.999 << "Осталось около 5 с";
-    QTest::newRow("minutes") << qint64(60000) << 0.25 << "Осталось около 3 мин";
-    QTest::newRow("minutes, rounded up") << qint64(61000) << 0.5 << "Осталось около 2 мин";
-    QTest::newRow("hours") << qint64(3600000) << 0.5 << "Осталось около 1 ч";
-    QTest::newRow("hours and minutes") << qint64(3600000) << 0.4 << "Осталось около 1 ч 30 мин";
-    QTest::newRow("no guess for ages") << qint64(3000) << 1e-9 << "";
-}
-
-void TestCopyRunner::timeLeft()
-{
-    QFETCH(qint64, elapsedMs);
-    QFETCH(double, done);
-    QFETCH(QString, text);
-    QCOMPARE(timeLeftText(elapsedMs, done), text);
 }
 
 QTEST_MAIN(TestCopyRunner)

@@ -1,8 +1,12 @@
 // Copies written by the write button, in each mode, to real files.
 #include "tests/support/Form1Harness.h"
 
+#include "engine/GroupedNumber.h"
+
 #include <QApplication>
 #include <QDir>
+#include <QTimer>
+#include <QWindow>
 
 class TestForm1Write : public QObject, public Form1Harness
 {
@@ -16,6 +20,7 @@ private slots:
     void runsByMode_data();
     void runsByMode();
     void fileWithoutExtension();
+    void closeDuringRun();
 };
 
 void TestForm1Write::numberedRunFromTheKeyboard()
@@ -136,6 +141,47 @@ void TestForm1Write::fileWithoutExtension()
     typeInto(m_countBox, QStringLiteral("2"));
     QTest::mouseClick(m_writeButton, Qt::LeftButton);
     QCOMPARE(filesBelow(sourceFolder()), (QStringList {"README", "README1", "README2"}));
+}
+
+// Closing the window during a run stops it as "Отмена" does; the closing message says what was
+// written, and then the window closes, which ends the program.
+void TestForm1Write::closeDuringRun()
+{
+    const QString output = m_h->root.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(output));
+    chooseSource(makeSource(QStringLiteral("src/song.txt"), "la la"));
+    m_h->folderBrowser.answers.enqueue(output);
+    QTest::mouseClick(m_outputFolderButton, Qt::LeftButton);
+    typeInto(m_countBox, QStringLiteral("99999"));
+
+    // The close box, as the window system delivers it, once the run has made its first copy.
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, &m_h->window, [&] {
+        if (QDir(output).isEmpty())
+            return;
+        closer.stop();
+        m_h->window.windowHandle()->close();
+    });
+    closer.start(1);
+    QTimer::singleShot(0, m_writeButton,
+                       [this] { QTest::mouseClick(m_writeButton, Qt::LeftButton); });
+    // Returns once the last window has closed and the program ends, or, should it not, after a
+    // minute.
+    QTimer stuck;
+    stuck.setSingleShot(true);
+    connect(&stuck, &QTimer::timeout, qApp, &QCoreApplication::quit);
+    stuck.start(60'000);
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(stuck.isActive());
+
+    QVERIFY(!closer.isActive());
+    const qint64 made = filesBelow(output).size();
+    QVERIFY(made > 0 && made < 99999);
+    QCOMPARE(m_h->messages.shown.size(), 1);
+    QCOMPARE(m_h->messages.shown[0].text,
+             QStringLiteral("Запись остановлена. Записано %1 из %2 копий в %3")
+                 .arg(groupedNumber(made), groupedNumber(99999), output));
+    QVERIFY(!m_h->window.isVisible());
 }
 
 QTEST_MAIN(TestForm1Write)

@@ -1,0 +1,96 @@
+#include "window/RunProgress.h"
+
+#include <QMutexLocker>
+
+#include <algorithm>
+#include <chrono>
+
+void RunProgress::runStarted(qint64 plannedCopies, qint64 sourceBytes)
+{
+    m_planned.store(plannedCopies, std::memory_order_relaxed);
+    m_sourceBytes.store(sourceBytes, std::memory_order_relaxed);
+}
+
+void RunProgress::copyStarted(const QString &name)
+{
+    const QMutexLocker locker(&m_nameLock);
+    m_copyInHand = name;
+}
+
+void RunProgress::bytesWritten(qint64 bytes)
+{
+    m_bytes.fetch_add(bytes, std::memory_order_relaxed);
+}
+
+void RunProgress::copyFinished(bool made)
+{
+    (made ? m_made : m_failed).fetch_add(1, std::memory_order_relaxed);
+}
+
+namespace {
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+void RunProgress::unwrittenBytes(qint64 bytes)
+{
+    m_unwritten.store(bytes, std::memory_order_relaxed);
+    if (m_writingOut.load(std::memory_order_relaxed)) {
+        qint64 unknown = -1;
+        m_unwrittenAtWriteOut.compare_exchange_strong(unknown, bytes);
+    }
+}
+
+void RunProgress::writeOutStarted()
+{
+    m_writeOutStartMs.store(steadyMs(), std::memory_order_relaxed);
+    m_writingOut.store(true);
+}
+
+void RunProgress::requestCancel()
+{
+    if (m_writingOut.load())
+        m_stopWaiting.store(true, std::memory_order_relaxed);
+    else
+        m_cancel.store(true, std::memory_order_relaxed);
+}
+
+void RunProgress::stopCopies()
+{
+    m_cancel.store(true, std::memory_order_relaxed);
+}
+
+void RunProgress::stopEverything()
+{
+    m_cancel.store(true, std::memory_order_relaxed);
+    m_stopWaiting.store(true, std::memory_order_relaxed);
+}
+
+RunProgress::State RunProgress::state() const
+{
+    State state;
+    state.planned = m_planned.load(std::memory_order_relaxed);
+    state.sourceBytes = m_sourceBytes.load(std::memory_order_relaxed);
+    state.made = m_made.load(std::memory_order_relaxed);
+    state.failed = m_failed.load(std::memory_order_relaxed);
+    state.bytes = m_bytes.load(std::memory_order_relaxed);
+    state.cancelRequested = cancelRequested();
+    state.unwritten =
+        std::clamp<qint64>(m_unwritten.load(std::memory_order_relaxed), 0, state.bytes);
+    state.writingOut = m_writingOut.load();
+    if (state.writingOut) {
+        state.writeOutMs =
+            qMax<qint64>(0, steadyMs() - m_writeOutStartMs.load(std::memory_order_relaxed));
+        state.unwrittenAtWriteOut = m_unwrittenAtWriteOut.load(std::memory_order_relaxed);
+    }
+    state.stopWaitingRequested = stopWaitingRequested();
+    const QMutexLocker locker(&m_nameLock);
+    state.copyInHand = m_copyInHand;
+    return state;
+}
