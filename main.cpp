@@ -1,5 +1,6 @@
 #include "dialogs/FileDialogService.h"
 #include "platform/ApplicationFolder.h"
+#include "platform/DBusDesktopShell.h"
 #include "platform/DesktopLinkOpener.h"
 #include "platform/DisplayCheck.h"
 #include "platform/PosixFileOperations.h"
@@ -33,8 +34,9 @@ int main(int argc, char *argv[])
     QtMessageBoxes messages;
     DesktopLinkOpener links;
     PosixFileOperations files;
+    DBusDesktopShell desktop;
 
-    Form1 window({fileDialogs, folderBrowser, messages, links, files, folder});
+    Form1 window({fileDialogs, folderBrowser, messages, links, files, folder, &desktop});
     window.show();
     return application.exec();
 }

@@ -122,7 +122,7 @@ void closeEverythingAndQuit()
 } // namespace
 
 RunEnd runWithProgress(QWidget *parent, const CopyRequest &request, FileOperations &files,
-                       int progressDelayMs)
+                       DesktopShell *desktop, int progressDelayMs)
 {
     RunProgress progress(plannedCopyCount(request));
     QElapsedTimer clock;
@@ -164,7 +164,7 @@ RunEnd runWithProgress(QWidget *parent, const CopyRequest &request, FileOperatio
     QObject::connect(&delay, &QTimer::timeout, &loop, [&] {
         if (copiesDone.load())
             return;
-        window = std::make_unique<ProgressWindow>(parent, progress, clock);
+        window = std::make_unique<ProgressWindow>(parent, progress, clock, desktop);
         blocker.allow(window.get());
         window->show();
     });
@@ -177,6 +177,8 @@ RunEnd runWithProgress(QWidget *parent, const CopyRequest &request, FileOperatio
     progress.stopEverything();
     worker->wait();
     delay.stop();
+    // Looked at while the progress window is still there: its going moves the activation.
+    const bool endedUnseen = clock.elapsed() >= kNotifyAfterMs && !QApplication::activeWindow();
     window.reset();
 
     if (failure)
@@ -184,9 +186,9 @@ RunEnd runWithProgress(QWidget *parent, const CopyRequest &request, FileOperatio
     if (inHand.endRequested) {
         // Once the caller is back in the event loop, not under its own feet.
         QTimer::singleShot(0, qApp, closeEverythingAndQuit);
-        return {std::nullopt, closeRequested};
+        return {std::nullopt, closeRequested, false};
     }
-    return {outcome, closeRequested};
+    return {outcome, closeRequested, endedUnseen};
 }
 
 void endProgram()

@@ -2,6 +2,7 @@
 
 #include "about/AboutWindow.h"
 #include "dialogs/ApplicationTitle.h"
+#include "dialogs/DesktopShell.h"
 #include "dialogs/MessageBoxes.h"
 #include "engine/CopyRequest.h"
 #include "engine/CopyRun.h"
@@ -73,6 +74,7 @@ Form1::Form1(const Form1Services &services, QWidget *parent)
       m_messages(services.messages),
       m_links(services.links),
       m_files(services.files),
+      m_desktop(services.desktop),
       m_applicationFolder(services.applicationFolder)
 {
     setObjectName(QStringLiteral("Form1"));
@@ -402,10 +404,16 @@ void Form1::writeClicked()
 
 void Form1::writeCopies(const CopyRequest &request)
 {
-    const RunEnd end = runWithProgress(this, request, m_files);
+    const RunEnd end = runWithProgress(this, request, m_files, m_desktop);
     // No outcome when the program is ending: the run was stopped and wants no message.
-    if (end.outcome)
-        m_messages.showMessage(this, kApplicationTitle, closingMessage(request, *end.outcome));
+    if (end.outcome) {
+        const QString message = closingMessage(request, *end.outcome);
+        // The message box stays the run's one message; the notification only calls the user
+        // back to it.
+        if (end.endedUnseen && m_desktop)
+            m_desktop->notify(kApplicationTitle, message.section(u'\n', 0, 0));
+        m_messages.showMessage(this, kApplicationTitle, message);
+    }
     // The user closed the window during the run: it was stopped, and the message says what it
     // wrote; now the window goes, and the program with it.
     if (end.closeRequested)

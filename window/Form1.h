@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class AboutWindow;
+class DesktopShell;
 class FileDialogService;
 class FileOperations;
 class FolderBrowser;
@@ -41,6 +42,9 @@ struct Form1Services
     LinkOpener &links;
     FileOperations &files;
     QString applicationFolder; // where the list-file dialogs start
+    // The taskbar entry's progress and the notification at the end of a long run nobody saw
+    // end; none without it.
+    DesktopShell *desktop = nullptr;
 };
 
 // The main window. Its controls are children found by their object names; the code calls them
@@ -137,6 +141,7 @@ private:
     MessageBoxes &m_messages;
     LinkOpener &m_links;
     FileOperations &m_files;
+    DesktopShell *m_desktop;
     QString m_applicationFolder;
 
     QPointer<AboutWindow> m_about;

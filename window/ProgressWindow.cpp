@@ -1,6 +1,7 @@
 #include "window/ProgressWindow.h"
 
 #include "dialogs/ApplicationTitle.h"
+#include "dialogs/DesktopShell.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,8 +19,9 @@ constexpr int kBarSteps = 1000;
 
 } // namespace
 
-ProgressWindow::ProgressWindow(QWidget *parent, RunProgress &progress, const QElapsedTimer &clock)
-    : QDialog(parent), m_progress(progress), m_clock(clock)
+ProgressWindow::ProgressWindow(QWidget *parent, RunProgress &progress, const QElapsedTimer &clock,
+                               DesktopShell *desktop)
+    : QDialog(parent), m_progress(progress), m_clock(clock), m_desktop(desktop)
 {
     setWindowTitle(kApplicationTitle);
     setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
@@ -91,6 +93,8 @@ void ProgressWindow::refresh()
     // again; the bar never goes back.
     m_bar->setValue(qMax(m_bar->value(), int(std::lround(doneFraction(state) * kBarSteps))));
     setWindowTitle(progressTitle(double(m_bar->value()) / kBarSteps));
+    if (m_desktop)
+        m_desktop->setTaskbarProgress(double(m_bar->value()) / kBarSteps);
     if (state.sourceBytes > 0) {
         m_bytesLabel->setText(
             bytesDoneText(state.bytes, qint64(double(state.planned) * double(state.sourceBytes))));
@@ -103,6 +107,12 @@ void ProgressWindow::refresh()
         m_noteLabel->setText(timeLeftText(m_estimate.secondsLeft()));
     // A stop during the copies still waits for the copies made; that wait can be stopped too.
     m_cancelButton->setEnabled(!stopping);
+}
+
+ProgressWindow::~ProgressWindow()
+{
+    if (m_desktop)
+        m_desktop->clearTaskbarProgress();
 }
 
 void ProgressWindow::cancelRun()

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+class DesktopShell;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -22,7 +23,10 @@ constexpr int kProgressRefreshMs = 200;
 class ProgressWindow : public QDialog
 {
 public:
-    ProgressWindow(QWidget *parent, RunProgress &progress, const QElapsedTimer &clock);
+    // `desktop`, when given, shows the share done on the program's taskbar entry as well.
+    ProgressWindow(QWidget *parent, RunProgress &progress, const QElapsedTimer &clock,
+                   DesktopShell *desktop = nullptr);
+    ~ProgressWindow() override;
 
     void reject() override { cancelRun(); }
 
@@ -32,6 +36,7 @@ private:
 
     RunProgress &m_progress;
     const QElapsedTimer &m_clock;
+    DesktopShell *m_desktop;
     ProgressEstimate m_estimate;
     QLabel *m_countLabel;
     QLabel *m_copyLabel;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/DesktopShell.h"
 #include "dialogs/FileDialogBackend.h"
 #include "dialogs/FolderBrowser.h"
 #include "dialogs/LinkOpener.h"
@@ -8,6 +9,7 @@
 #include <QList>
 #include <QQueue>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <optional>
@@ -78,6 +80,21 @@ public:
     }
 
     QList<Shown> shown;
+};
+
+class RecordingDesktopShell : public DesktopShell
+{
+public:
+    void setTaskbarProgress(double fraction) override { progress.append(fraction); }
+    void clearTaskbarProgress() override { ++clears; }
+    void notify(const QString &title, const QString &body) override
+    {
+        notifications.append(title + u'|' + body);
+    }
+
+    QList<double> progress;
+    int clears = 0;
+    QStringList notifications; // "title|body"
 };
 
 class RecordingLinkOpener : public LinkOpener

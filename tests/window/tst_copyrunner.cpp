@@ -1,8 +1,10 @@
 #include "tests/support/CopyRequests.h"
+#include "tests/support/ScriptedServices.h"
 #include "window/CopyRunner.h"
 #include "window/ProgressWindow.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,7 +18,9 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+
 #include <QWindow>
+#include <algorithm>
 
 namespace {
 
@@ -203,6 +207,8 @@ private slots:
     void waitForTheDevice();
     void closeMainWindow_data();
     void closeMainWindow();
+    void desktopSeesTheRun_data();
+    void desktopSeesTheRun();
     void endOfProgram_data();
     void endOfProgram();
 };
@@ -271,7 +277,7 @@ void TestCopyRunner::shortRunShowsNothingAndTakesNoInput()
     });
     // A delay no test run reaches: the progress window must not show while the run is short.
     const std::optional<CopyOutcome> outcome =
-        runWithProgress(&window, numberedRequest(2), files, 3'600'000).outcome;
+        runWithProgress(&window, numberedRequest(2), files, nullptr, 3'600'000).outcome;
 
     QVERIFY(reachedEnd);
     QVERIFY(outcome && outcome->allMade());
@@ -373,7 +379,7 @@ void TestCopyRunner::longRunShowsProgress()
         }
     });
     const std::optional<CopyOutcome> outcome =
-        runWithProgress(&window, listRequest(), files, 0).outcome;
+        runWithProgress(&window, listRequest(), files, nullptr, 0).outcome;
 
     QVERIFY(reachedEnd);
     QVERIFY(outcome);
@@ -441,7 +447,7 @@ void TestCopyRunner::waitForTheDevice()
         }
     });
     const std::optional<CopyOutcome> outcome =
-        runWithProgress(&window, numberedRequest(2), files, 0).outcome;
+        runWithProgress(&window, numberedRequest(2), files, nullptr, 0).outcome;
 
     QVERIFY(reachedEnd);
     QVERIFY(outcome);
@@ -510,7 +516,7 @@ void TestCopyRunner::closeMainWindow()
         QVERIFY(files.waitingForDevice());
         files.endWriteOut();
     });
-    const RunEnd end = runWithProgress(&window, numberedRequest(3), files, delay);
+    const RunEnd end = runWithProgress(&window, numberedRequest(3), files, nullptr, delay);
 
     QVERIFY(reachedEnd);
     QVERIFY(end.closeRequested);
@@ -522,6 +528,55 @@ void TestCopyRunner::closeMainWindow()
     QVERIFY(window.findChildren<QDialog *>().isEmpty());
     // Once the run is over, the window closes as any window does.
     QVERIFY(window.close());
+}
+
+void TestCopyRunner::desktopSeesTheRun_data()
+{
+    QTest::addColumn<bool>("away"); // the user is at another program when the run ends
+    QTest::addColumn<bool>("lasting"); // the run lasts long enough to be worth a notification
+    QTest::addColumn<bool>("endedUnseen");
+
+    QTest::newRow("watched to its end") << false << true << false;
+    QTest::newRow("long, the user away") << true << true << true;
+    QTest::newRow("short, the user away") << true << false << false;
+}
+
+// A long run shows its progress on the taskbar entry, takes it off at its end, and tells whether
+// it ended while the user was at something else.
+void TestCopyRunner::desktopSeesTheRun()
+{
+    QFETCH(bool, away);
+    QFETCH(bool, lasting);
+    QFETCH(bool, endedUnseen);
+
+    Window window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    GatedFiles files({true, true}, true);
+    RecordingDesktopShell desktop;
+    bool reachedEnd = false;
+
+    duringRun(window, files, reachedEnd, [&] {
+        QTRY_VERIFY(progressWindow(window));
+        QTRY_VERIFY(!desktop.progress.isEmpty());
+        files.open(1);
+        QTRY_VERIFY(!desktop.progress.isEmpty() && desktop.progress.last() > 0);
+        if (lasting)
+            QTest::qWait(int(kNotifyAfterMs));
+        if (away)
+            QApplication::setActiveWindow(nullptr);
+        files.open(1);
+        files.endWriteOut();
+    });
+    const RunEnd end = runWithProgress(&window, numberedRequest(2), files, &desktop, 0);
+
+    QVERIFY(reachedEnd);
+    QVERIFY(end.outcome && end.outcome->allMade());
+    QCOMPARE(end.endedUnseen, endedUnseen);
+    QVERIFY(std::is_sorted(desktop.progress.begin(), desktop.progress.end()));
+    QVERIFY(desktop.progress.first() >= 0 && desktop.progress.last() <= 1);
+    QCOMPARE(desktop.clears, 1);
+    QVERIFY(desktop.notifications.isEmpty()); // the window that started the run tells, if due
 }
 
 void TestCopyRunner::endOfProgram_data()
@@ -553,7 +608,7 @@ void TestCopyRunner::endOfProgram()
             files.open(1);
         });
         const std::optional<CopyOutcome> outcome =
-            runWithProgress(&window, numberedRequest(3), files, delay).outcome;
+            runWithProgress(&window, numberedRequest(3), files, nullptr, delay).outcome;
         QVERIFY(reachedEnd);
         QVERIFY(!outcome);
         QCOMPARE(files.entered(), 1);
