@@ -1,7 +1,7 @@
 #include "dialogs/FileDialogService.h"
+#include "linux/LinuxFileOperations.h"
 #include "platform/ApplicationFolder.h"
 #include "platform/DesktopLinkOpener.h"
-#include "platform/PosixFileOperations.h"
 #include "platform/QtFileDialogBackend.h"
 #include "platform/QtFolderBrowser.h"
 #include "platform/QtMessageBoxes.h"
@@ -27,7 +27,7 @@ int main(int argc, char *argv[])
     QtFolderBrowser folderBrowser;
     QtMessageBoxes messages;
     DesktopLinkOpener links;
-    PosixFileOperations files;
+    LinuxFileOperations files;
 
     Form1 window({fileDialogs, folderBrowser, messages, links, files, folder});
     window.show();

@@ -7,7 +7,7 @@
 #include "bench/PeerCopies.h"
 #include "engine/CopyRun.h"
 #include "engine/WriteOutPace.h"
-#include "platform/PosixFileOperations.h"
+#include "linux/LinuxFileOperations.h"
 
 #include <QString>
 
@@ -305,7 +305,7 @@ private:
 };
 
 // The file operations as the program had them before its runs waited for the device.
-class NoWaitFileOperations final : public PosixFileOperations
+class NoWaitFileOperations final : public LinuxFileOperations
 {
 public:
     FileStatus writeOut(WriteOutControl *) override { return FileStatus::success(); }
@@ -316,8 +316,8 @@ double engineRun(const CopyTargets &targets, int count, bool folders, bool waitF
 {
     const CopyRequest request = requestFor(targets, count, folders);
     const auto start = std::chrono::steady_clock::now();
-    std::unique_ptr<PosixFileOperations> files = waitForDevice
-        ? std::make_unique<PosixFileOperations>()
+    std::unique_ptr<LinuxFileOperations> files = waitForDevice
+        ? std::make_unique<LinuxFileOperations>()
         : std::make_unique<NoWaitFileOperations>();
     const bool allMade = performCopies(request, *files, watch).allMade();
     const auto end = std::chrono::steady_clock::now();

@@ -9,7 +9,7 @@
 #include "dialogs/FolderBrowser.h"
 #include "dialogs/LinkOpener.h"
 #include "dialogs/MessageBoxes.h"
-#include "platform/PosixFileOperations.h"
+#include "linux/LinuxFileOperations.h"
 #include "platform/QtFileDialogBackend.h"
 #include "platform/QtFolderBrowser.h"
 #include "platform/Translations.h"
@@ -115,7 +115,7 @@ bool shootMainWindow(Shooter &shooter)
     NoFolder folderBrowser;
     NoMessages messages;
     NoLinks links;
-    PosixFileOperations files;
+    LinuxFileOperations files;
     Form1 window({fileDialogs, folderBrowser, messages, links, files, QDir::tempPath()});
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
@@ -185,7 +185,7 @@ bool shootFileDialogs(Shooter &shooter, const QString &siteFolder)
     QtFolderBrowser folderBrowser;
     NoMessages messages;
     NoLinks links;
-    PosixFileOperations files;
+    LinuxFileOperations files;
     Form1 window({fileDialogs, folderBrowser, messages, links, files, siteFolder});
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))

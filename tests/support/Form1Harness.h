@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dialogs/FileDialogService.h"
-#include "platform/PosixFileOperations.h"
+#include "linux/LinuxFileOperations.h"
 #include "tests/support/ScriptedServices.h"
 #include "tests/support/TestFiles.h"
 #include "window/Form1.h"
@@ -39,7 +39,7 @@ protected:
         ScriptedFolderBrowser folderBrowser;
         RecordingMessageBoxes messages;
         RecordingLinkOpener links;
-        PosixFileOperations files;
+        LinuxFileOperations files;
         Form1 window {{fileDialogs, folderBrowser, messages, links, files, appFolder}};
     };
 

@@ -1,4 +1,4 @@
-#include "platform/SourceFile.h"
+#include "linux/SourceFile.h"
 
 #include <cerrno>
 

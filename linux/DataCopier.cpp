@@ -1,4 +1,4 @@
-#include "platform/DataCopier.h"
+#include "linux/DataCopier.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "platform/AbandonedFiles.h"
+#include "linux/AbandonedFiles.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "engine/CopyRun.h"
-#include "platform/PosixFileOperations.h"
+#include "linux/LinuxFileOperations.h"
 #include "tests/support/CopyRequests.h"
 #include "tests/support/TestFiles.h"
 
@@ -39,7 +39,7 @@ public:
     QStringList messages;
 
 private:
-    PosixFileOperations m_files;
+    LinuxFileOperations m_files;
 };
 
 const QString kSuccess = QStringLiteral("Файлы записаны в ");
@@ -91,7 +91,7 @@ private:
 
 Q_DECLARE_METATYPE(CopyMode)
 
-class TestPosixCopyRun : public QObject
+class TestLinuxCopyRun : public QObject
 {
     Q_OBJECT
 
@@ -109,7 +109,7 @@ private:
     QByteArray m_bytes;
 };
 
-void TestPosixCopyRun::init()
+void TestLinuxCopyRun::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
@@ -120,7 +120,7 @@ void TestPosixCopyRun::init()
     QVERIFY(write(m_source, m_bytes));
 }
 
-void TestPosixCopyRun::runs_data()
+void TestLinuxCopyRun::runs_data()
 {
     QTest::addColumn<CopyMode>("mode");
     QTest::addColumn<QString>("prefix");
@@ -203,7 +203,7 @@ void TestPosixCopyRun::runs_data()
                         "«a1/a1.htm»: на месте папки стоит файл"});
 }
 
-void TestPosixCopyRun::runs()
+void TestLinuxCopyRun::runs()
 {
     QFETCH(CopyMode, mode);
     QFETCH(QString, prefix);
@@ -246,7 +246,7 @@ void TestPosixCopyRun::runs()
     }
 }
 
-void TestPosixCopyRun::diskFull()
+void TestLinuxCopyRun::diskFull()
 {
     if (::geteuid() != 0)
         QSKIP("mounting a small disk needs root");
@@ -279,7 +279,7 @@ void TestPosixCopyRun::diskFull()
 }
 
 // Every copy fails: the old error text and why, and the progress counts no copy as written.
-void TestPosixCopyRun::readOnlyOutput()
+void TestLinuxCopyRun::readOnlyOutput()
 {
     const QString out = m_dir->filePath(QStringLiteral("out"));
     std::unique_ptr<SmallDisk> disk;
@@ -314,7 +314,7 @@ void TestPosixCopyRun::readOnlyOutput()
 }
 
 // A run stopped between copies: what was written stays whole, nothing else is made.
-void TestPosixCopyRun::stopped()
+void TestLinuxCopyRun::stopped()
 {
     const QString out = m_dir->filePath(QStringLiteral("out"));
     const CopyRequest request =
@@ -329,5 +329,5 @@ void TestPosixCopyRun::stopped()
     QCOMPARE(read(out + "/c2/c2.htm"), m_bytes);
 }
 
-QTEST_GUILESS_MAIN(TestPosixCopyRun)
-#include "tst_posixcopyrun.moc"
+QTEST_GUILESS_MAIN(TestLinuxCopyRun)
+#include "tst_linuxcopyrun.moc"

@@ -1,7 +1,7 @@
-#include "platform/PosixFileOperations.h"
+#include "linux/LinuxFileOperations.h"
 
 #include "engine/PathSeparator.h"
-#include "platform/DataCopier.h"
+#include "linux/DataCopier.h"
 
 #include <QFile>
 
@@ -53,10 +53,10 @@ QByteArray withoutTrailingSeparators(QByteArray path)
 
 } // namespace
 
-PosixFileOperations::PosixFileOperations(PosixSyscalls *syscalls)
+LinuxFileOperations::LinuxFileOperations(LinuxSyscalls *syscalls)
     : m_sysHandle(syscalls
-                      ? std::shared_ptr<PosixSyscalls>(std::shared_ptr<PosixSyscalls>(), syscalls)
-                      : std::make_shared<PosixSyscalls>()),
+                      ? std::shared_ptr<LinuxSyscalls>(std::shared_ptr<LinuxSyscalls>(), syscalls)
+                      : std::make_shared<LinuxSyscalls>()),
       m_sys(m_sysHandle.get()),
       m_ownSys(!syscalls),
       m_abandoned(*m_sys),
@@ -65,7 +65,7 @@ PosixFileOperations::PosixFileOperations(PosixSyscalls *syscalls)
     ignoreFileSizeSignal();
 }
 
-PosixFileOperations::~PosixFileOperations()
+LinuxFileOperations::~LinuxFileOperations()
 {
     endRun();
     // A write-out that the user stopped waiting for goes on until the device has everything;
@@ -79,7 +79,7 @@ PosixFileOperations::~PosixFileOperations()
     }
 }
 
-FileStatus PosixFileOperations::writeOut(WriteOutControl *control)
+FileStatus LinuxFileOperations::writeOut(WriteOutControl *control)
 {
     if (!m_root.isOpen())
         return FileStatus::success(); // no output folder, so nothing was made
@@ -105,12 +105,12 @@ FileStatus PosixFileOperations::writeOut(WriteOutControl *control)
     }
 }
 
-qint64 PosixFileOperations::unwrittenBytes()
+qint64 LinuxFileOperations::unwrittenBytes()
 {
     return qint64(m_sys->unwrittenBytes());
 }
 
-qint64 PosixFileOperations::beginRun(const QString &source, const QString &outputFolder)
+qint64 LinuxFileOperations::beginRun(const QString &source, const QString &outputFolder)
 {
     endRun();
     m_inRun = true;
@@ -130,7 +130,7 @@ qint64 PosixFileOperations::beginRun(const QString &source, const QString &outpu
     return first ? qint64(first->st().st_size) : 0;
 }
 
-void PosixFileOperations::endRun()
+void LinuxFileOperations::endRun()
 {
     m_abandoned.waitUntilClosed();
     m_runSource.close();
@@ -144,7 +144,7 @@ void PosixFileOperations::endRun()
 
 // In a run, a path is taken apart below the output folder and its folder resolved beneath it;
 // outside one, the path's own folder is taken as it stands.
-FileStatus PosixFileOperations::resolve(const QString &path, Place &place) const
+FileStatus LinuxFileOperations::resolve(const QString &path, Place &place) const
 {
     if (!isUsablePath(path))
         return FileStatus::of(FileProblem::OutsideOutputFolder);
@@ -169,7 +169,7 @@ FileStatus PosixFileOperations::resolve(const QString &path, Place &place) const
     return status;
 }
 
-FileStatus PosixFileOperations::makeFolder(const QString &path)
+FileStatus LinuxFileOperations::makeFolder(const QString &path)
 {
     Place place;
     if (const FileStatus status = resolve(path, place); !status)
@@ -181,7 +181,7 @@ FileStatus PosixFileOperations::makeFolder(const QString &path)
     return FileStatus::success();
 }
 
-FileStatus PosixFileOperations::copyFile(const QString &source, const QString &target,
+FileStatus LinuxFileOperations::copyFile(const QString &source, const QString &target,
                                          CopyControl *control)
 {
     Place place;
@@ -206,7 +206,7 @@ FileStatus PosixFileOperations::copyFile(const QString &source, const QString &t
     return status;
 }
 
-FileStatus PosixFileOperations::copyInto(const SourceState &source, const SourceFile &watched,
+FileStatus LinuxFileOperations::copyInto(const SourceState &source, const SourceFile &watched,
                                          const Place &place, CopyControl *control)
 {
     const SourceView view = source.view();

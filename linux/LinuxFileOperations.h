@@ -1,11 +1,11 @@
 #pragma once
 
 #include "engine/FileOperations.h"
-#include "platform/BackgroundSync.h"
-#include "platform/BeneathFolder.h"
-#include "platform/NewFile.h"
-#include "platform/PosixSyscalls.h"
-#include "platform/SourceFile.h"
+#include "linux/BackgroundSync.h"
+#include "linux/BeneathFolder.h"
+#include "linux/LinuxSyscalls.h"
+#include "linux/NewFile.h"
+#include "linux/SourceFile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -27,15 +27,15 @@
 // of its own, which the caller may stop waiting for.
 //
 // Copies may run on several threads at once between beginRun() and endRun().
-class PosixFileOperations : public FileOperations
+class LinuxFileOperations : public FileOperations
 {
 public:
     // The calls go to `syscalls` when given (it must outlive this object), else to the real ones.
-    explicit PosixFileOperations(PosixSyscalls *syscalls = nullptr);
-    ~PosixFileOperations() override;
+    explicit LinuxFileOperations(LinuxSyscalls *syscalls = nullptr);
+    ~LinuxFileOperations() override;
 
-    PosixFileOperations(const PosixFileOperations &) = delete;
-    PosixFileOperations &operator=(const PosixFileOperations &) = delete;
+    LinuxFileOperations(const LinuxFileOperations &) = delete;
+    LinuxFileOperations &operator=(const LinuxFileOperations &) = delete;
 
     FileStatus makeFolder(const QString &path) override;
     FileStatus copyFile(const QString &source, const QString &target,
@@ -60,8 +60,8 @@ private:
 
     // Shared with the write-outs that a stopped wait left behind; owned only when they are the
     // real calls, which such a write-out may go on using after this object is gone.
-    std::shared_ptr<PosixSyscalls> m_sysHandle;
-    PosixSyscalls *m_sys;
+    std::shared_ptr<LinuxSyscalls> m_sysHandle;
+    LinuxSyscalls *m_sys;
     bool m_ownSys;
     std::vector<std::unique_ptr<BackgroundSync>> m_leftWriting;
     LearnedWays m_ways;

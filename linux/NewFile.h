@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/FileOperations.h"
-#include "platform/AbandonedFiles.h"
-#include "platform/DataCopier.h"
-#include "platform/PosixSyscalls.h"
+#include "linux/AbandonedFiles.h"
+#include "linux/DataCopier.h"
+#include "linux/LinuxSyscalls.h"
 
 #include <QByteArray>
 
@@ -25,7 +25,7 @@ struct LearnedWays
 // Whether a copy may put a file under `name`: a name that is free, a regular file that the user
 // may write, or a symbolic link (replaced itself, never written through). Never the source
 // itself, a folder, a FIFO, a device or a socket. `exists` tells whether something stands there.
-FileStatus examineTarget(PosixSyscalls &sys, int folderFd, const QByteArray &name,
+FileStatus examineTarget(LinuxSyscalls &sys, int folderFd, const QByteArray &name,
                          const struct stat &source, bool &exists);
 
 // The name that a file gets for the moment just before it replaces another one. A program killed
@@ -40,7 +40,7 @@ class NewFile
 {
 public:
     // A file that is not put in place goes to `abandoned` to be closed.
-    NewFile(PosixSyscalls &sys, LearnedWays &ways, AbandonedFiles &abandoned, int folderFd,
+    NewFile(LinuxSyscalls &sys, LearnedWays &ways, AbandonedFiles &abandoned, int folderFd,
             const QByteArray &name)
         : m_sys(sys), m_ways(ways), m_abandoned(abandoned), m_folderFd(folderFd), m_name(name)
     { }
@@ -70,7 +70,7 @@ private:
     void removeOwn(const QByteArray &name);
     FileStatus closeFile();
 
-    PosixSyscalls &m_sys;
+    LinuxSyscalls &m_sys;
     LearnedWays &m_ways;
     AbandonedFiles &m_abandoned;
     int m_folderFd;

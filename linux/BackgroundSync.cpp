@@ -1,4 +1,4 @@
-#include "platform/BackgroundSync.h"
+#include "linux/BackgroundSync.h"
 
 #include <cerrno>
 #include <condition_variable>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/FileOperations.h"
-#include "platform/DataCopier.h"
-#include "platform/PosixSyscalls.h"
+#include "linux/DataCopier.h"
+#include "linux/LinuxSyscalls.h"
 
 #include <QByteArray>
 
@@ -15,7 +15,7 @@
 class SourceState
 {
 public:
-    SourceState(PosixSyscalls &sys, int fd, const struct stat &st)
+    SourceState(LinuxSyscalls &sys, int fd, const struct stat &st)
         : m_file(new OpenFile {sys, fd}), m_st(st)
     { }
     SourceState(const SourceState &other, QByteArray bytes)
@@ -30,7 +30,7 @@ public:
 private:
     struct OpenFile
     {
-        PosixSyscalls &sys;
+        LinuxSyscalls &sys;
         int fd;
         ~OpenFile() { sys.closeFd(fd); }
     };
@@ -49,7 +49,7 @@ using SourceSnapshot = std::shared_ptr<const SourceState>;
 class SourceFile
 {
 public:
-    explicit SourceFile(PosixSyscalls &sys) : m_sys(sys) { }
+    explicit SourceFile(LinuxSyscalls &sys) : m_sys(sys) { }
 
     // Starts watching the file under `path`; gives why it cannot be copied, if so, and the
     // file as it is now in `first`.
@@ -69,7 +69,7 @@ private:
     SourceSnapshot withBytes(const SourceSnapshot &state) const;
     bool mayHold(const struct stat &st) const;
 
-    PosixSyscalls &m_sys;
+    LinuxSyscalls &m_sys;
     QByteArray m_path;
     std::mutex m_lock; // guards m_latest
     SourceSnapshot m_latest;

@@ -6,7 +6,7 @@
 //   klovix_copy_stopper SOURCE OUTPUT NAME swap     just before an existing target is swapped
 //   klovix_copy_stopper SOURCE OUTPUT NAME unlink   just after the swap, before the old file goes
 
-#include "platform/PosixFileOperations.h"
+#include "linux/LinuxFileOperations.h"
 
 #include <QString>
 
@@ -26,7 +26,7 @@ namespace {
         ::pause();
 }
 
-class StoppingSyscalls : public PosixSyscalls
+class StoppingSyscalls : public LinuxSyscalls
 {
 public:
     explicit StoppingSyscalls(const char *stop) : m_stop(stop) { }
@@ -36,13 +36,13 @@ public:
     {
         if ((flags & RENAME_EXCHANGE) && m_stop == "swap")
             waitHere();
-        return PosixSyscalls::renameAt(fromDir, from, toDir, to, flags);
+        return LinuxSyscalls::renameAt(fromDir, from, toDir, to, flags);
     }
     int unlinkAt(int dirFd, const char *name) override
     {
         if (m_stop == "unlink" && std::strncmp(name, ".klovix-", 8) == 0)
             waitHere();
-        return PosixSyscalls::unlinkAt(dirFd, name);
+        return LinuxSyscalls::unlinkAt(dirFd, name);
     }
 
 private:
@@ -82,7 +82,7 @@ int main(int argc, char **argv)
 
     StoppingSyscalls sys(argv[4]);
     StoppingControl control(stop.startsWith("byte:") ? stop.mid(5).toLongLong() : 0);
-    PosixFileOperations files(&sys);
+    LinuxFileOperations files(&sys);
     files.beginRun(source, output);
     const FileStatus status = files.copyFile(source, output + '/' + name, &control);
     files.endRun();

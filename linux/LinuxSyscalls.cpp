@@ -1,4 +1,4 @@
-#include "platform/PosixSyscalls.h"
+#include "linux/LinuxSyscalls.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,12 +14,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-int PosixSyscalls::openAt(int dirFd, const char *path, int flags, mode_t mode)
+int LinuxSyscalls::openAt(int dirFd, const char *path, int flags, mode_t mode)
 {
     return ::openat(dirFd, path, flags, mode);
 }
 
-int PosixSyscalls::openBeneath(int dirFd, const char *path, int flags, unsigned long long resolve)
+int LinuxSyscalls::openBeneath(int dirFd, const char *path, int flags, unsigned long long resolve)
 {
 #ifdef SYS_openat2
     struct open_how how
@@ -38,48 +38,48 @@ int PosixSyscalls::openBeneath(int dirFd, const char *path, int flags, unsigned 
 #endif
 }
 
-int PosixSyscalls::closeFd(int fd)
+int LinuxSyscalls::closeFd(int fd)
 {
     return ::close(fd);
 }
 
-int PosixSyscalls::statFd(int fd, struct stat *st)
+int LinuxSyscalls::statFd(int fd, struct stat *st)
 {
     return ::fstat(fd, st);
 }
 
-int PosixSyscalls::statAt(int dirFd, const char *path, struct stat *st, int flags)
+int LinuxSyscalls::statAt(int dirFd, const char *path, struct stat *st, int flags)
 {
     return ::fstatat(dirFd, path, st, flags);
 }
 
-int PosixSyscalls::mayWriteAt(int dirFd, const char *name)
+int LinuxSyscalls::mayWriteAt(int dirFd, const char *name)
 {
     return ::faccessat(dirFd, name, W_OK, AT_EACCESS);
 }
 
-int PosixSyscalls::makeDirAt(int dirFd, const char *name, mode_t mode)
+int LinuxSyscalls::makeDirAt(int dirFd, const char *name, mode_t mode)
 {
     return ::mkdirat(dirFd, name, mode);
 }
 
-int PosixSyscalls::linkAt(int fromDir, const char *from, int toDir, const char *to, int flags)
+int LinuxSyscalls::linkAt(int fromDir, const char *from, int toDir, const char *to, int flags)
 {
     return ::linkat(fromDir, from, toDir, to, flags);
 }
 
-int PosixSyscalls::renameAt(int fromDir, const char *from, int toDir, const char *to,
+int LinuxSyscalls::renameAt(int fromDir, const char *from, int toDir, const char *to,
                             unsigned int flags)
 {
     return ::renameat2(fromDir, from, toDir, to, flags);
 }
 
-int PosixSyscalls::unlinkAt(int dirFd, const char *name)
+int LinuxSyscalls::unlinkAt(int dirFd, const char *name)
 {
     return ::unlinkat(dirFd, name, 0);
 }
 
-int PosixSyscalls::cloneRange(int targetFd, int sourceFd, off_t offset, off_t length)
+int LinuxSyscalls::cloneRange(int targetFd, int sourceFd, off_t offset, off_t length)
 {
     struct file_clone_range range
     {
@@ -91,48 +91,48 @@ int PosixSyscalls::cloneRange(int targetFd, int sourceFd, off_t offset, off_t le
     return ::ioctl(targetFd, FICLONERANGE, &range);
 }
 
-ssize_t PosixSyscalls::copyRange(int sourceFd, off_t *sourceOffset, int targetFd,
+ssize_t LinuxSyscalls::copyRange(int sourceFd, off_t *sourceOffset, int targetFd,
                                  off_t *targetOffset, size_t length)
 {
     return ::copy_file_range(sourceFd, sourceOffset, targetFd, targetOffset, length, 0);
 }
 
-ssize_t PosixSyscalls::sendFile(int targetFd, int sourceFd, off_t *sourceOffset, size_t length)
+ssize_t LinuxSyscalls::sendFile(int targetFd, int sourceFd, off_t *sourceOffset, size_t length)
 {
     return ::sendfile(targetFd, sourceFd, sourceOffset, length);
 }
 
-ssize_t PosixSyscalls::readAt(int fd, void *buffer, size_t length, off_t offset)
+ssize_t LinuxSyscalls::readAt(int fd, void *buffer, size_t length, off_t offset)
 {
     return ::pread(fd, buffer, length, offset);
 }
 
-ssize_t PosixSyscalls::writeAt(int fd, const void *buffer, size_t length, off_t offset)
+ssize_t LinuxSyscalls::writeAt(int fd, const void *buffer, size_t length, off_t offset)
 {
     return ::pwrite(fd, buffer, length, offset);
 }
 
-off_t PosixSyscalls::seekFd(int fd, off_t offset, int whence)
+off_t LinuxSyscalls::seekFd(int fd, off_t offset, int whence)
 {
     return ::lseek(fd, offset, whence);
 }
 
-int PosixSyscalls::truncateFd(int fd, off_t length)
+int LinuxSyscalls::truncateFd(int fd, off_t length)
 {
     return ::ftruncate(fd, length);
 }
 
-int PosixSyscalls::changeMode(int fd, mode_t mode)
+int LinuxSyscalls::changeMode(int fd, mode_t mode)
 {
     return ::fchmod(fd, mode);
 }
 
-int PosixSyscalls::setTimes(int fd, const struct timespec times[2])
+int LinuxSyscalls::setTimes(int fd, const struct timespec times[2])
 {
     return ::futimens(fd, times);
 }
 
-struct timespec PosixSyscalls::wallClock()
+struct timespec LinuxSyscalls::wallClock()
 {
     struct timespec now
     {
@@ -141,17 +141,17 @@ struct timespec PosixSyscalls::wallClock()
     return now;
 }
 
-int PosixSyscalls::dataSync(int fd)
+int LinuxSyscalls::dataSync(int fd)
 {
     return ::fdatasync(fd);
 }
 
-int PosixSyscalls::syncFileSystem(int fd)
+int LinuxSyscalls::syncFileSystem(int fd)
 {
     return ::syncfs(fd);
 }
 
-long long PosixSyscalls::unwrittenBytes()
+long long LinuxSyscalls::unwrittenBytes()
 {
     // Read in one call into a buffer of our own: the file is small, and stdio would allocate.
     const int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);

@@ -1,4 +1,4 @@
-#include "platform/NewFile.h"
+#include "linux/NewFile.h"
 
 #include <QRandomGenerator>
 
@@ -44,7 +44,7 @@ QByteArray temporaryName()
     return ".klovix-" + random.rightJustified(13, '0') + ".tmp";
 }
 
-FileStatus examineTarget(PosixSyscalls &sys, int folderFd, const QByteArray &name,
+FileStatus examineTarget(LinuxSyscalls &sys, int folderFd, const QByteArray &name,
                          const struct stat &source, bool &exists)
 {
     struct stat st;

@@ -2,9 +2,9 @@
 // source that changes between or during copies, links that lead out of the output folder,
 // targets that are not files, and paths as long as the system allows.
 
-#include "platform/PosixFileOperations.h"
-#include "tests/platform/FileStatusText.h"
-#include "tests/platform/ScriptedSyscalls.h"
+#include "linux/LinuxFileOperations.h"
+#include "tests/linux/FileStatusText.h"
+#include "tests/linux/ScriptedSyscalls.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
@@ -92,7 +92,7 @@ bool makeSocket(const QString &path)
 
 Q_DECLARE_METATYPE(FileStatus)
 
-class TestPosixChangingWorld : public QObject
+class TestLinuxChangingWorld : public QObject
 {
     Q_OBJECT
 
@@ -120,7 +120,7 @@ private:
     QString m_source;
 };
 
-void TestPosixChangingWorld::init()
+void TestLinuxChangingWorld::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
@@ -129,7 +129,7 @@ void TestPosixChangingWorld::init()
     m_source = path(QStringLiteral("source.bin"));
 }
 
-void TestPosixChangingWorld::sourceChangesBetweenCopies_data()
+void TestLinuxChangingWorld::sourceChangesBetweenCopies_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<bool>("held"); // small and settled: the run holds its bytes in memory
@@ -150,7 +150,7 @@ void TestPosixChangingWorld::sourceChangesBetweenCopies_data()
 }
 
 // Each copy copies the source as it is when that copy starts.
-void TestPosixChangingWorld::sourceChangesBetweenCopies()
+void TestLinuxChangingWorld::sourceChangesBetweenCopies()
 {
     QFETCH(QString, change);
     QFETCH(bool, held);
@@ -161,7 +161,7 @@ void TestPosixChangingWorld::sourceChangesBetweenCopies()
     ScriptedSyscalls sys;
     sys.sourceSettled = held;
 
-    PosixFileOperations files(&sys);
+    LinuxFileOperations files(&sys);
     QCOMPARE(files.beginRun(m_source, m_out), qint64(before.size()));
     QVERIFY(files.copyFile(m_source, m_out + "/first"));
     QVERIFY(files.copyFile(m_source, m_out + "/second")); // to be replaced
@@ -198,7 +198,7 @@ void TestPosixChangingWorld::sourceChangesBetweenCopies()
     }
 }
 
-void TestPosixChangingWorld::sourceChangesDuringCopy_data()
+void TestLinuxChangingWorld::sourceChangesDuringCopy_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<bool>("targetExists");
@@ -220,7 +220,7 @@ void TestPosixChangingWorld::sourceChangesDuringCopy_data()
 
 // A copy whose source changes its size, content or identity while it is copied fails with the
 // reason, and leaves nothing of itself.
-void TestPosixChangingWorld::sourceChangesDuringCopy()
+void TestLinuxChangingWorld::sourceChangesDuringCopy()
 {
     QFETCH(QString, change);
     QFETCH(bool, targetExists);
@@ -246,7 +246,7 @@ void TestPosixChangingWorld::sourceChangesDuringCopy()
             QVERIFY(saveByRename(m_source, pattern(bytes.size(), 6)));
     });
 
-    PosixFileOperations files(&sys);
+    LinuxFileOperations files(&sys);
     files.beginRun(m_source, m_out);
     QCOMPARE(files.copyFile(m_source, m_out + "/copy.bin", &control),
              FileStatus::of(FileProblem::SourceChanged));
@@ -260,7 +260,7 @@ void TestPosixChangingWorld::sourceChangesDuringCopy()
 
 // The copies of a run include the source's own name, and an editor saves the source meanwhile:
 // the user's new version is never replaced by the old one.
-void TestPosixChangingWorld::editorSavesTheSourceDuringARun()
+void TestLinuxChangingWorld::editorSavesTheSourceDuringARun()
 {
     const QString source = m_out + "/page.htm";
     const QByteArray first = pattern(5000, 1);
@@ -269,7 +269,7 @@ void TestPosixChangingWorld::editorSavesTheSourceDuringARun()
         QVERIFY(write(source, first));
         ScriptedSyscalls sys;
         sys.sourceSettled = held;
-        PosixFileOperations files(&sys);
+        LinuxFileOperations files(&sys);
         files.beginRun(source, m_out);
         QVERIFY(files.copyFile(source, m_out + "/a.htm"));
         QVERIFY(saveByRename(source, saved));
@@ -286,7 +286,7 @@ void TestPosixChangingWorld::editorSavesTheSourceDuringARun()
 
 // Between the look at the target and the swap, the source itself is put under the target's name:
 // it is swapped back untouched and the copy fails.
-void TestPosixChangingWorld::sourcePutUnderTheNameJustBeforeTheSwap()
+void TestLinuxChangingWorld::sourcePutUnderTheNameJustBeforeTheSwap()
 {
     const QByteArray bytes = pattern(5000, 1);
     QVERIFY(write(m_source, bytes));
@@ -304,7 +304,7 @@ void TestPosixChangingWorld::sourcePutUnderTheNameJustBeforeTheSwap()
         }
     };
 
-    PosixFileOperations files(&sys);
+    LinuxFileOperations files(&sys);
     files.beginRun(m_source, m_out);
     QCOMPARE(files.copyFile(m_source, target), FileStatus::of(FileProblem::TargetIsSource));
     files.endRun();
@@ -314,7 +314,7 @@ void TestPosixChangingWorld::sourcePutUnderTheNameJustBeforeTheSwap()
     QCOMPARE(tree(m_out), QStringList({"copy.bin"}));
 }
 
-void TestPosixChangingWorld::linksOutOfTheOutputFolder_data()
+void TestLinuxChangingWorld::linksOutOfTheOutputFolder_data()
 {
     QTest::addColumn<QStringList>("links"); // name in "out", then what it points to; "@" = root
     QTest::addColumn<QString>("operation"); // "copy" or "folder"
@@ -359,7 +359,7 @@ void TestPosixChangingWorld::linksOutOfTheOutputFolder_data()
 
 // Whether the kernel resolves beneath the folder (openat2) or the path is walked component by
 // component, a link that leads out fails, and one that stays inside is followed.
-void TestPosixChangingWorld::linksOutOfTheOutputFolder()
+void TestLinuxChangingWorld::linksOutOfTheOutputFolder()
 {
     QFETCH(QStringList, links);
     QFETCH(QString, operation);
@@ -385,7 +385,7 @@ void TestPosixChangingWorld::linksOutOfTheOutputFolder()
         ScriptedSyscalls sys;
         if (walk)
             sys.openat2Error = ENOSYS;
-        PosixFileOperations files(&sys);
+        LinuxFileOperations files(&sys);
         files.beginRun(m_source, m_out);
         const QString target = m_out + '/' + relative;
         const FileStatus status =
@@ -405,7 +405,7 @@ void TestPosixChangingWorld::linksOutOfTheOutputFolder()
     }
 }
 
-void TestPosixChangingWorld::targetThatIsNotAFile_data()
+void TestLinuxChangingWorld::targetThatIsNotAFile_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<FileStatus>("expected");
@@ -416,7 +416,7 @@ void TestPosixChangingWorld::targetThatIsNotAFile_data()
     QTest::newRow("link to a fifo: the link is replaced") << "link to fifo" << FileStatus();
 }
 
-void TestPosixChangingWorld::targetThatIsNotAFile()
+void TestLinuxChangingWorld::targetThatIsNotAFile()
 {
     QFETCH(QString, kind);
     QFETCH(FileStatus, expected);
@@ -439,7 +439,7 @@ void TestPosixChangingWorld::targetThatIsNotAFile()
     const mode_t type = statOf(target).st_mode & S_IFMT;
 
     for (const bool inRun : {true, false}) {
-        PosixFileOperations files;
+        LinuxFileOperations files;
         if (inRun)
             files.beginRun(m_source, m_out);
         QCOMPARE(files.copyFile(m_source, target), expected);
@@ -454,11 +454,11 @@ void TestPosixChangingWorld::targetThatIsNotAFile()
     QCOMPARE(tree(m_out), QStringList({"copy.bin"}));
 }
 
-void TestPosixChangingWorld::outputFolderMissing()
+void TestLinuxChangingWorld::outputFolderMissing()
 {
     QVERIFY(write(m_source, pattern(100)));
     const QString gone = path(QStringLiteral("gone"));
-    PosixFileOperations files;
+    LinuxFileOperations files;
     files.beginRun(m_source, gone);
     QCOMPARE(files.copyFile(m_source, gone + "/a.txt"), FileStatus::fromErrno(ENOENT));
     QCOMPARE(files.makeFolder(gone + "/sub"), FileStatus::fromErrno(ENOENT));
@@ -472,7 +472,7 @@ void TestPosixChangingWorld::outputFolderMissing()
 
 // A target whose path is a few bytes short of PATH_MAX can be made and replaced: the copy works
 // inside the target's folder, so no longer path (of a temporary, say) is ever needed.
-void TestPosixChangingWorld::pathNearTheLimit()
+void TestLinuxChangingWorld::pathNearTheLimit()
 {
     const QByteArray bytes = pattern(20000);
     QVERIFY(write(m_source, bytes));
@@ -491,7 +491,7 @@ void TestPosixChangingWorld::pathNearTheLimit()
     QCOMPARE(QFile::encodeName(existing).size(), qsizetype(PATH_MAX - 1));
     QVERIFY(write(existing, "old"));
 
-    PosixFileOperations files;
+    LinuxFileOperations files;
     files.beginRun(m_source, m_out);
     QCOMPARE(files.copyFile(m_source, existing), FileStatus());
     QCOMPARE(files.copyFile(m_source, fresh), FileStatus());
@@ -504,5 +504,5 @@ void TestPosixChangingWorld::pathNearTheLimit()
              2);
 }
 
-QTEST_GUILESS_MAIN(TestPosixChangingWorld)
-#include "tst_posixchangingworld.moc"
+QTEST_GUILESS_MAIN(TestLinuxChangingWorld)
+#include "tst_linuxchangingworld.moc"

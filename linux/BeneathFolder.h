@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/FileOperations.h"
-#include "platform/PosixSyscalls.h"
+#include "linux/LinuxSyscalls.h"
 
 #include <QByteArray>
 
@@ -12,7 +12,7 @@ class FolderHandle
 {
 public:
     FolderHandle() = default;
-    FolderHandle(PosixSyscalls *sys, int fd, bool owned) : m_sys(sys), m_fd(fd), m_owned(owned) { }
+    FolderHandle(LinuxSyscalls *sys, int fd, bool owned) : m_sys(sys), m_fd(fd), m_owned(owned) { }
     ~FolderHandle() { reset(); }
     FolderHandle(FolderHandle &&other) noexcept { *this = std::move(other); }
     FolderHandle &operator=(FolderHandle &&other) noexcept;
@@ -24,7 +24,7 @@ public:
     void reset();
 
 private:
-    PosixSyscalls *m_sys = nullptr;
+    LinuxSyscalls *m_sys = nullptr;
     int m_fd = -1;
     bool m_owned = false;
 };
@@ -33,11 +33,11 @@ private:
 // are followed as long as they stay beneath the root; one that leads out gives
 // FileProblem::OutsideOutputFolder, so nothing is ever made outside the root. An empty relative
 // path is the root itself (borrowed, not reopened).
-FolderHandle openFolderBeneath(PosixSyscalls &sys, int rootFd, const QByteArray &relative,
+FolderHandle openFolderBeneath(LinuxSyscalls &sys, int rootFd, const QByteArray &relative,
                                FileStatus &status);
 
 // Opens a folder by its path, as given (links followed); an empty path is the working folder.
-FolderHandle openFolder(PosixSyscalls &sys, const QByteArray &path, FileStatus &status);
+FolderHandle openFolder(LinuxSyscalls &sys, const QByteArray &path, FileStatus &status);
 
 // Splits "a/b/name" into "a/b" and "name"; separators at the end are dropped first.
 void splitLast(const QByteArray &path, QByteArray &folder, QByteArray &name);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/FileOperations.h"
-#include "platform/PosixSyscalls.h"
+#include "linux/LinuxSyscalls.h"
 
 #include <atomic>
 #include <memory>
@@ -25,7 +25,7 @@ struct SourceView
 class DataCopier
 {
 public:
-    DataCopier(PosixSyscalls &sys, std::atomic<DataWay> &firstWay, CopyControl *control)
+    DataCopier(LinuxSyscalls &sys, std::atomic<DataWay> &firstWay, CopyControl *control)
         : m_sys(sys), m_firstWay(firstWay), m_control(control)
     { }
 
@@ -40,7 +40,7 @@ private:
     bool cancelled() const { return m_control && m_control->cancelRequested(); }
     void report(off_t bytes);
 
-    PosixSyscalls &m_sys;
+    LinuxSyscalls &m_sys;
     std::atomic<DataWay> &m_firstWay;
     CopyControl *m_control;
     std::unique_ptr<char[]> m_buffer; // for the read/write way only

@@ -1,4 +1,4 @@
-#include "platform/BeneathFolder.h"
+#include "linux/BeneathFolder.h"
 
 #include <QList>
 
@@ -20,7 +20,7 @@ bool sameFile(const struct stat &a, const struct stat &b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-int retryingOpen(PosixSyscalls &sys, int dirFd, const char *path, int flags)
+int retryingOpen(LinuxSyscalls &sys, int dirFd, const char *path, int flags)
 {
     int fd;
     do {
@@ -31,7 +31,7 @@ int retryingOpen(PosixSyscalls &sys, int dirFd, const char *path, int flags)
 
 // True when the folder `fd` is the root or lies beneath it: its parents, followed up through
 // "..", reach the root before they reach the top of the file system.
-bool liesBeneath(PosixSyscalls &sys, int fd, const struct stat &root)
+bool liesBeneath(LinuxSyscalls &sys, int fd, const struct stat &root)
 {
     struct stat here;
     if (sys.statFd(fd, &here) != 0)
@@ -55,7 +55,7 @@ bool liesBeneath(PosixSyscalls &sys, int fd, const struct stat &root)
 // Component by component, never following a link blindly: a link is followed only to a folder
 // that lies beneath the root. Used where openat2 is missing or refuses a link that may still stay
 // inside (an absolute link to a folder beneath the root).
-FolderHandle walkBeneath(PosixSyscalls &sys, int rootFd, const QByteArray &relative,
+FolderHandle walkBeneath(LinuxSyscalls &sys, int rootFd, const QByteArray &relative,
                          FileStatus &status)
 {
     struct stat root;
@@ -120,7 +120,7 @@ void FolderHandle::reset()
     m_owned = false;
 }
 
-FolderHandle openFolderBeneath(PosixSyscalls &sys, int rootFd, const QByteArray &relative,
+FolderHandle openFolderBeneath(LinuxSyscalls &sys, int rootFd, const QByteArray &relative,
                                FileStatus &status)
 {
     status = FileStatus::success();
@@ -152,7 +152,7 @@ FolderHandle openFolderBeneath(PosixSyscalls &sys, int rootFd, const QByteArray 
     return walkBeneath(sys, rootFd, relative, status);
 }
 
-FolderHandle openFolder(PosixSyscalls &sys, const QByteArray &path, FileStatus &status)
+FolderHandle openFolder(LinuxSyscalls &sys, const QByteArray &path, FileStatus &status)
 {
     const int fd =
         retryingOpen(sys, AT_FDCWD, path.isEmpty() ? "." : path.constData(), kFolderFlags);

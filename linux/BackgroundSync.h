@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/FileOperations.h"
-#include "platform/PosixSyscalls.h"
+#include "linux/LinuxSyscalls.h"
 
 #include <chrono>
 #include <memory>
@@ -14,7 +14,7 @@ class BackgroundSync
 {
 public:
     // The thread holds `sys` until its call returns.
-    explicit BackgroundSync(std::shared_ptr<PosixSyscalls> sys) : m_sys(std::move(sys)) { }
+    explicit BackgroundSync(std::shared_ptr<LinuxSyscalls> sys) : m_sys(std::move(sys)) { }
     ~BackgroundSync(); // waits for the call, unless it was left
     BackgroundSync(const BackgroundSync &) = delete;
     BackgroundSync &operator=(const BackgroundSync &) = delete;
@@ -32,7 +32,7 @@ public:
 private:
     struct Shared;
 
-    std::shared_ptr<PosixSyscalls> m_sys;
+    std::shared_ptr<LinuxSyscalls> m_sys;
     std::shared_ptr<Shared> m_shared;
     std::thread m_thread;
 };

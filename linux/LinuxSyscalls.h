@@ -4,13 +4,13 @@
 #include <sys/types.h>
 #include <time.h>
 
-// The system calls behind PosixFileOperations. This base class makes the real calls; a test
+// The system calls behind LinuxFileOperations. This base class makes the real calls; a test
 // derives from it to make one of them fail the way a full disk or a failing device would, or to
 // change the source at a chosen moment. Every call sets errno on failure, as the system does.
-class PosixSyscalls
+class LinuxSyscalls
 {
 public:
-    virtual ~PosixSyscalls() = default;
+    virtual ~LinuxSyscalls() = default;
 
     virtual int openAt(int dirFd, const char *path, int flags, mode_t mode); // openat
     // openat2 with RESOLVE_* flags; fails with ENOSYS where the kernel has no openat2.

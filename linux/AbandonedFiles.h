@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/PosixSyscalls.h"
+#include "linux/LinuxSyscalls.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -14,7 +14,7 @@
 class AbandonedFiles
 {
 public:
-    explicit AbandonedFiles(PosixSyscalls &sys) : m_sys(sys) { }
+    explicit AbandonedFiles(LinuxSyscalls &sys) : m_sys(sys) { }
     ~AbandonedFiles(); // closes what is still handed over, then ends the thread
 
     AbandonedFiles(const AbandonedFiles &) = delete;
@@ -27,7 +27,7 @@ public:
 private:
     void closeAll();
 
-    PosixSyscalls &m_sys;
+    LinuxSyscalls &m_sys;
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::vector<int> m_fds; // handed over, not yet taken by the thread

@@ -1,8 +1,8 @@
 #include "engine/ClosingMessage.h"
 #include "engine/CopyRun.h"
-#include "platform/PosixFileOperations.h"
-#include "tests/platform/FileStatusText.h"
-#include "tests/platform/ScriptedSyscalls.h"
+#include "linux/LinuxFileOperations.h"
+#include "tests/linux/FileStatusText.h"
+#include "tests/linux/ScriptedSyscalls.h"
 #include "tests/support/CopyRequests.h"
 #include "tests/support/TestFiles.h"
 
@@ -125,7 +125,7 @@ QStringList lines(const QString &message)
 
 } // namespace
 
-class TestPosixWriteOut : public QObject
+class TestLinuxWriteOut : public QObject
 {
     Q_OBJECT
 
@@ -152,7 +152,7 @@ private:
     QByteArray m_bytes;
 };
 
-void TestPosixWriteOut::init()
+void TestLinuxWriteOut::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
@@ -164,7 +164,7 @@ void TestPosixWriteOut::init()
 }
 
 // The device could not take the copies: no copy may be called written.
-void TestPosixWriteOut::writeOutFails_data()
+void TestLinuxWriteOut::writeOutFails_data()
 {
     QTest::addColumn<int>("error");
     QTest::addColumn<QString>("reason");
@@ -174,14 +174,14 @@ void TestPosixWriteOut::writeOutFails_data()
     QTest::newRow("quota met when the blocks are placed") << EDQUOT << "превышена квота диска";
 }
 
-void TestPosixWriteOut::writeOutFails()
+void TestLinuxWriteOut::writeOutFails()
 {
     QFETCH(int, error);
     QFETCH(QString, reason);
 
     ScriptedSyscalls sys;
     sys.syncError = error;
-    PosixFileOperations files(&sys);
+    LinuxFileOperations files(&sys);
     WaitWatcher watcher;
     const CopyOutcome outcome = performCopies(request(3), files, &watcher);
     QCOMPARE(outcome.made, 3);
@@ -200,7 +200,7 @@ void TestPosixWriteOut::writeOutFails()
 
 // "Отмена" while the system writes the copies out: the run returns at once, and the message
 // warns that they may not be on the device yet.
-void TestPosixWriteOut::waitStopped()
+void TestLinuxWriteOut::waitStopped()
 {
     ScriptedSyscalls sys;
     sys.unwritten = 5 << 20; // more than the run wrote: only the run's part is told
@@ -208,7 +208,7 @@ void TestPosixWriteOut::waitStopped()
     std::shared_future<void> released = release.get_future().share();
     sys.duringSync = [released] { released.wait(); };
     {
-        PosixFileOperations files(&sys);
+        LinuxFileOperations files(&sys);
         // Released before the file operations go, which wait for calls that are the test's own.
         auto letSyncEnd = qScopeGuard([&release] { release.set_value(); });
         WaitWatcher watcher;
@@ -231,10 +231,10 @@ void TestPosixWriteOut::waitStopped()
 }
 
 // A run stopped with "Отмена" still waits for the copies that it counts as written.
-void TestPosixWriteOut::stoppedCopiesWrittenOut()
+void TestLinuxWriteOut::stoppedCopiesWrittenOut()
 {
     ScriptedSyscalls sys;
-    PosixFileOperations files(&sys);
+    LinuxFileOperations files(&sys);
     WaitWatcher watcher;
     watcher.stopAfterCopies = 2;
     const CopyOutcome outcome = performCopies(request(5), files, &watcher);
@@ -245,7 +245,7 @@ void TestPosixWriteOut::stoppedCopiesWrittenOut()
 
     // Nothing made, nothing to wait for.
     ScriptedSyscalls none;
-    PosixFileOperations noFiles(&none);
+    LinuxFileOperations noFiles(&none);
     WaitWatcher stopAtOnce;
     stopAtOnce.stopAfterCopies = 0;
     QCOMPARE(performCopies(request(5), noFiles, &stopAtOnce).made, 0);
@@ -255,7 +255,7 @@ void TestPosixWriteOut::stoppedCopiesWrittenOut()
 
 // The old content of a replaced file goes only once the new content is on the device; a new
 // name costs no such wait.
-void TestPosixWriteOut::replacedAfterSync_data()
+void TestLinuxWriteOut::replacedAfterSync_data()
 {
     QTest::addColumn<bool>("unnamedFiles");
     QTest::addColumn<bool>("existing");
@@ -267,7 +267,7 @@ void TestPosixWriteOut::replacedAfterSync_data()
     QTest::newRow("new, temporary name") << false << false << 0;
 }
 
-void TestPosixWriteOut::replacedAfterSync()
+void TestLinuxWriteOut::replacedAfterSync()
 {
     QFETCH(bool, unnamedFiles);
     QFETCH(bool, existing);
@@ -279,7 +279,7 @@ void TestPosixWriteOut::replacedAfterSync()
     ScriptedSyscalls sys;
     if (!unnamedFiles)
         sys.unnamedError = EOPNOTSUPP;
-    PosixFileOperations files(&sys);
+    LinuxFileOperations files(&sys);
     QCOMPARE(files.copyFile(m_dir->filePath("src/page.htm"), target), FileStatus::success());
     QCOMPARE(sys.dataSyncCalls, dataSyncs);
     QCOMPARE(read(target), m_bytes);
@@ -287,7 +287,7 @@ void TestPosixWriteOut::replacedAfterSync()
 }
 
 // New content that cannot be made safe on the device replaces nothing.
-void TestPosixWriteOut::failedSyncKeepsOldContent()
+void TestLinuxWriteOut::failedSyncKeepsOldContent()
 {
     for (const bool unnamedFiles : {true, false}) {
         const QString target = m_out + "/c1.htm";
@@ -296,7 +296,7 @@ void TestPosixWriteOut::failedSyncKeepsOldContent()
         sys.dataSyncError = EIO;
         if (!unnamedFiles)
             sys.unnamedError = EOPNOTSUPP;
-        PosixFileOperations files(&sys);
+        LinuxFileOperations files(&sys);
         QCOMPARE(files.copyFile(m_dir->filePath("src/page.htm"), target),
                  FileStatus::fromErrno(EIO));
         QCOMPARE(read(target), QByteArray("old"));
@@ -306,7 +306,7 @@ void TestPosixWriteOut::failedSyncKeepsOldContent()
 
 // The device itself, read at the moment the run reports, as a stick pulled out then would be:
 // every copy must be on it, whole.
-void TestPosixWriteOut::deviceHoldsEveryCopy()
+void TestLinuxWriteOut::deviceHoldsEveryCopy()
 {
     if (QStandardPaths::findExecutable("mkfs.ext4", {"/usr/sbin", "/sbin"}).isEmpty())
         QSKIP("mkfs.ext4 is not installed");
@@ -330,7 +330,7 @@ void TestPosixWriteOut::deviceHoldsEveryCopy()
             QSKIP(qPrintable("no loop device to be had: " + stick.error()));
         const QString out = mountPoint + "/out";
         QVERIFY(QDir().mkpath(out));
-        PosixFileOperations files;
+        LinuxFileOperations files;
         const CopyRequest eight =
             CopyRequests::numbered(CopyMode::NumberedFlat, "scan", 1, QString(), 8,
                                    QStringLiteral("htm"), m_dir->filePath("src"), out);
@@ -351,5 +351,5 @@ void TestPosixWriteOut::deviceHoldsEveryCopy()
     }
 }
 
-QTEST_GUILESS_MAIN(TestPosixWriteOut)
-#include "tst_posixwriteout.moc"
+QTEST_GUILESS_MAIN(TestLinuxWriteOut)
+#include "tst_linuxwriteout.moc"

@@ -1,9 +1,9 @@
 // The Linux file operations when a copy is large, watched, stopped, killed, limited or made on
 // two threads at once.
 
-#include "platform/PosixFileOperations.h"
-#include "tests/platform/FileStatusText.h"
-#include "tests/platform/ScriptedSyscalls.h"
+#include "linux/LinuxFileOperations.h"
+#include "tests/linux/FileStatusText.h"
+#include "tests/linux/ScriptedSyscalls.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
@@ -61,12 +61,12 @@ private:
 
 // The real calls, with a clock under which every source is long settled and so held in memory
 // when small. Unlike ScriptedSyscalls it keeps no counts, so that two threads may use it.
-class SettledSyscalls : public PosixSyscalls
+class SettledSyscalls : public LinuxSyscalls
 {
 public:
     struct timespec wallClock() override
     {
-        struct timespec now = PosixSyscalls::wallClock();
+        struct timespec now = LinuxSyscalls::wallClock();
         now.tv_sec += 3600;
         return now;
     }
@@ -140,7 +140,7 @@ QStringList temporaries(const QString &folder)
 
 } // namespace
 
-class TestPosixCopySafety : public QObject
+class TestLinuxCopySafety : public QObject
 {
     Q_OBJECT
 
@@ -167,7 +167,7 @@ private:
     QString m_out;
 };
 
-void TestPosixCopySafety::init()
+void TestLinuxCopySafety::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
@@ -175,7 +175,7 @@ void TestPosixCopySafety::init()
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("out")));
 }
 
-void TestPosixCopySafety::cancelInTheMiddle_data()
+void TestLinuxCopySafety::cancelInTheMiddle_data()
 {
     QTest::addColumn<bool>("targetExists");
     QTest::addColumn<QString>("way");
@@ -188,7 +188,7 @@ void TestPosixCopySafety::cancelInTheMiddle_data()
     }
 }
 
-void TestPosixCopySafety::cancelInTheMiddle()
+void TestLinuxCopySafety::cancelInTheMiddle()
 {
     QFETCH(bool, targetExists);
     QFETCH(QString, way);
@@ -210,7 +210,7 @@ void TestPosixCopySafety::cancelInTheMiddle()
     if (way == "temporary names")
         sys.unnamedError = EOPNOTSUPP;
     const int descriptors = openDescriptorCount();
-    PosixFileOperations files(&sys);
+    LinuxFileOperations files(&sys);
     RecordingControl control(2 * kMiB);
     files.beginRun(source, m_out);
     QCOMPARE(files.copyFile(source, target, &control), FileStatus::of(FileProblem::Cancelled));
@@ -226,7 +226,7 @@ void TestPosixCopySafety::cancelInTheMiddle()
         QCOMPARE(read(target), old);
 }
 
-void TestPosixCopySafety::killedInTheMiddle_data()
+void TestLinuxCopySafety::killedInTheMiddle_data()
 {
     QTest::addColumn<bool>("targetExists");
     QTest::addColumn<QString>("stop");
@@ -247,7 +247,7 @@ void TestPosixCopySafety::killedInTheMiddle_data()
                                                           << "old";
 }
 
-void TestPosixCopySafety::killedInTheMiddle()
+void TestLinuxCopySafety::killedInTheMiddle()
 {
     QFETCH(bool, targetExists);
     QFETCH(QString, stop);
@@ -286,7 +286,7 @@ void TestPosixCopySafety::killedInTheMiddle()
     QCOMPARE(tree(m_out).size(), left.size() + (underTheName.isEmpty() ? 0 : 1));
 }
 
-void TestPosixCopySafety::progressAddsUp_data()
+void TestLinuxCopySafety::progressAddsUp_data()
 {
     QTest::addColumn<qint64>("size");
     QTest::addColumn<bool>("sparse");
@@ -304,7 +304,7 @@ void TestPosixCopySafety::progressAddsUp_data()
     QTest::newRow("sparse, read and write") << 20 * kMiB << true << false << true << 2;
 }
 
-void TestPosixCopySafety::progressAddsUp()
+void TestLinuxCopySafety::progressAddsUp()
 {
     QFETCH(qint64, size);
     QFETCH(bool, sparse);
@@ -321,7 +321,7 @@ void TestPosixCopySafety::progressAddsUp()
     if (readWrite)
         sys.offerWaysFrom(DataWay::ReadWrite);
 
-    PosixFileOperations files(&sys);
+    LinuxFileOperations files(&sys);
     QCOMPARE(files.beginRun(source, m_out), size);
     RecordingControl first;
     RecordingControl second;
@@ -338,7 +338,7 @@ void TestPosixCopySafety::progressAddsUp()
     QCOMPARE(read(m_out + "/a"), read(source));
 }
 
-void TestPosixCopySafety::sparseSourceStaysSparse_data()
+void TestLinuxCopySafety::sparseSourceStaysSparse_data()
 {
     QTest::addColumn<QString>("way");
     QTest::addColumn<bool>("targetExists");
@@ -349,7 +349,7 @@ void TestPosixCopySafety::sparseSourceStaysSparse_data()
     }
 }
 
-void TestPosixCopySafety::sparseSourceStaysSparse()
+void TestLinuxCopySafety::sparseSourceStaysSparse()
 {
     QFETCH(QString, way);
     QFETCH(bool, targetExists);
@@ -367,7 +367,7 @@ void TestPosixCopySafety::sparseSourceStaysSparse()
     // A clone would keep the holes by itself.
     sys.offerWaysFrom(std::max(fastestWay(way), DataWay::CopyRange));
 
-    PosixFileOperations files(&sys);
+    LinuxFileOperations files(&sys);
     files.beginRun(source, m_out);
     QVERIFY(files.copyFile(source, m_out + "/copy.bin"));
     files.endRun();
@@ -380,7 +380,7 @@ void TestPosixCopySafety::sparseSourceStaysSparse()
              qPrintable(QString::number(allocatedBytes(copy))));
 }
 
-void TestPosixCopySafety::fileSizeLimitFailsTheCopy_data()
+void TestLinuxCopySafety::fileSizeLimitFailsTheCopy_data()
 {
     QTest::addColumn<bool>("held");
     QTest::addColumn<bool>("readWrite");
@@ -393,7 +393,7 @@ void TestPosixCopySafety::fileSizeLimitFailsTheCopy_data()
     }
 }
 
-void TestPosixCopySafety::fileSizeLimitFailsTheCopy()
+void TestLinuxCopySafety::fileSizeLimitFailsTheCopy()
 {
     QFETCH(bool, held);
     QFETCH(bool, readWrite);
@@ -407,7 +407,7 @@ void TestPosixCopySafety::fileSizeLimitFailsTheCopy()
     sys.sourceSettled = held;
     if (readWrite)
         sys.offerWaysFrom(DataWay::ReadWrite);
-    PosixFileOperations files(&sys);
+    LinuxFileOperations files(&sys);
 
     // Without the file operations' care this kills the test with SIGXFSZ.
     struct rlimit limit;
@@ -428,7 +428,7 @@ void TestPosixCopySafety::fileSizeLimitFailsTheCopy()
         QCOMPARE(read(m_out + "/copy.bin"), old);
 }
 
-void TestPosixCopySafety::twoThreadsAtOnce_data()
+void TestLinuxCopySafety::twoThreadsAtOnce_data()
 {
     QTest::addColumn<bool>("held");
     QTest::addColumn<bool>("targetsExist");
@@ -444,7 +444,7 @@ void TestPosixCopySafety::twoThreadsAtOnce_data()
 // Two threads copy their own sources (the run's and another) to the same few names, over and
 // over: every copy succeeds, every name ends as one whole copy of either source, and nothing else
 // is left.
-void TestPosixCopySafety::twoThreadsAtOnce()
+void TestLinuxCopySafety::twoThreadsAtOnce()
 {
     QFETCH(bool, held);
     QFETCH(bool, targetsExist);
@@ -481,7 +481,7 @@ void TestPosixCopySafety::twoThreadsAtOnce()
     sys.held = held;
     sys.unnamed = unnamed;
 
-    PosixFileOperations files(&sys);
+    LinuxFileOperations files(&sys);
     QVERIFY(files.allowsParallelCopies());
     files.beginRun(source, m_out);
     std::atomic<int> failures {0};
@@ -511,5 +511,5 @@ void TestPosixCopySafety::twoThreadsAtOnce()
     QCOMPARE(read(m_out + "/a"), bytes);
 }
 
-QTEST_GUILESS_MAIN(TestPosixCopySafety)
-#include "tst_posixcopysafety.moc"
+QTEST_GUILESS_MAIN(TestLinuxCopySafety)
+#include "tst_linuxcopysafety.moc"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/DataCopier.h"
-#include "platform/PosixSyscalls.h"
+#include "linux/DataCopier.h"
+#include "linux/LinuxSyscalls.h"
 
 #include <QtGlobal>
 
@@ -17,7 +17,7 @@
 // Real calls, except those a test scripts: a way of copying or of naming files that the file
 // system "does not offer", short or interrupted transfers, one call that fails once a number of
 // bytes is written, and a clock that says whether the source's last change is long past.
-class ScriptedSyscalls : public PosixSyscalls
+class ScriptedSyscalls : public LinuxSyscalls
 {
 public:
     enum class Call {
@@ -91,11 +91,11 @@ public:
         }
         if ((flags & O_CREAT) && takenAfterExisting > 0 && isTemporary(path)) {
             --takenAfterExisting; // another program made a file of that name just now
-            PosixSyscalls::closeFd(PosixSyscalls::openAt(dirFd, path, O_WRONLY | O_CREAT, 0600));
+            LinuxSyscalls::closeFd(LinuxSyscalls::openAt(dirFd, path, O_WRONLY | O_CREAT, 0600));
         }
-        const int fd = PosixSyscalls::openAt(dirFd, path, flags, mode);
+        const int fd = LinuxSyscalls::openAt(dirFd, path, flags, mode);
         if (fd >= 0 && target && failing == Call::OpenTarget) {
-            PosixSyscalls::closeFd(fd);
+            LinuxSyscalls::closeFd(fd);
             if (flags & O_CREAT)
                 ::unlinkat(dirFd, path, 0);
             return fail();
@@ -108,11 +108,11 @@ public:
     {
         if (openat2Error)
             return failWith(openat2Error);
-        return PosixSyscalls::openBeneath(dirFd, path, flags, resolve);
+        return LinuxSyscalls::openBeneath(dirFd, path, flags, resolve);
     }
     int closeFd(int fd) override
     {
-        const int result = PosixSyscalls::closeFd(fd);
+        const int result = LinuxSyscalls::closeFd(fd);
         if (fd == m_targetFd && failing == Call::Close)
             return fail();
         return result;
@@ -122,7 +122,7 @@ public:
         ++cloneCalls;
         if (cloneError)
             return failWith(cloneError);
-        return PosixSyscalls::cloneRange(targetFd, sourceFd, offset, length);
+        return LinuxSyscalls::cloneRange(targetFd, sourceFd, offset, length);
     }
     ssize_t copyRange(int sourceFd, off_t *sourceOffset, int targetFd, off_t *targetOffset,
                       size_t length) override
@@ -133,7 +133,7 @@ public:
             return 0;
         if (interrupted() || dueToFail(Call::CopyRange))
             return -1;
-        return counted(PosixSyscalls::copyRange(sourceFd, sourceOffset, targetFd, targetOffset,
+        return counted(LinuxSyscalls::copyRange(sourceFd, sourceOffset, targetFd, targetOffset,
                                                 limited(length)));
     }
     ssize_t sendFile(int targetFd, int sourceFd, off_t *offset, size_t length) override
@@ -142,30 +142,30 @@ public:
             return failWith(sendFileError);
         if (interrupted() || dueToFail(Call::SendFile))
             return -1;
-        return counted(PosixSyscalls::sendFile(targetFd, sourceFd, offset, limited(length)));
+        return counted(LinuxSyscalls::sendFile(targetFd, sourceFd, offset, limited(length)));
     }
     ssize_t writeAt(int fd, const void *buffer, size_t length, off_t offset) override
     {
         if (interrupted() || dueToFail(Call::Write))
             return -1;
-        return counted(PosixSyscalls::writeAt(fd, buffer, limited(length), offset));
+        return counted(LinuxSyscalls::writeAt(fd, buffer, limited(length), offset));
     }
     int changeMode(int fd, mode_t mode) override
     {
-        return failing == Call::ChangeMode ? fail() : PosixSyscalls::changeMode(fd, mode);
+        return failing == Call::ChangeMode ? fail() : LinuxSyscalls::changeMode(fd, mode);
     }
     int setTimes(int fd, const struct timespec times[2]) override
     {
-        return failing == Call::SetTimes ? fail() : PosixSyscalls::setTimes(fd, times);
+        return failing == Call::SetTimes ? fail() : LinuxSyscalls::setTimes(fd, times);
     }
     int linkAt(int fromDir, const char *from, int toDir, const char *to, int flags) override
     {
         if (takenAfterExisting > 0 && isTemporary(to)) {
             --takenAfterExisting; // another program made a file of that name just now
-            PosixSyscalls::closeFd(PosixSyscalls::openAt(toDir, to, O_WRONLY | O_CREAT, 0600));
+            LinuxSyscalls::closeFd(LinuxSyscalls::openAt(toDir, to, O_WRONLY | O_CREAT, 0600));
         }
         return failing == Call::Link ? fail()
-                                     : PosixSyscalls::linkAt(fromDir, from, toDir, to, flags);
+                                     : LinuxSyscalls::linkAt(fromDir, from, toDir, to, flags);
     }
     int renameAt(int fromDir, const char *from, int toDir, const char *to,
                  unsigned int flags) override
@@ -185,15 +185,15 @@ public:
             if (failing == Call::Rename)
                 return fail();
         }
-        return PosixSyscalls::renameAt(fromDir, from, toDir, to, flags);
+        return LinuxSyscalls::renameAt(fromDir, from, toDir, to, flags);
     }
     int mayWriteAt(int dirFd, const char *name) override
     {
-        return mayWriteError ? failWith(mayWriteError) : PosixSyscalls::mayWriteAt(dirFd, name);
+        return mayWriteError ? failWith(mayWriteError) : LinuxSyscalls::mayWriteAt(dirFd, name);
     }
     struct timespec wallClock() override
     {
-        struct timespec now = PosixSyscalls::wallClock();
+        struct timespec now = LinuxSyscalls::wallClock();
         // An hour on, every file is long settled; at the epoch, none is.
         if (sourceSettled)
             now.tv_sec += 3600;
@@ -215,16 +215,16 @@ public:
         ++syncCalls;
         if (duringSync)
             duringSync();
-        return syncError ? failWith(syncError) : PosixSyscalls::syncFileSystem(fd);
+        return syncError ? failWith(syncError) : LinuxSyscalls::syncFileSystem(fd);
     }
     int dataSync(int fd) override
     {
         ++dataSyncCalls;
-        return dataSyncError ? failWith(dataSyncError) : PosixSyscalls::dataSync(fd);
+        return dataSyncError ? failWith(dataSyncError) : LinuxSyscalls::dataSync(fd);
     }
     long long unwrittenBytes() override
     {
-        return unwritten == -2 ? PosixSyscalls::unwrittenBytes() : unwritten;
+        return unwritten == -2 ? LinuxSyscalls::unwrittenBytes() : unwritten;
     }
 
     static bool isTemporary(const char *name) { return std::strncmp(name, ".klovix-", 8) == 0; }

@@ -1,6 +1,6 @@
-#include "platform/PosixFileOperations.h"
-#include "tests/platform/FileStatusText.h"
-#include "tests/platform/ScriptedSyscalls.h"
+#include "linux/LinuxFileOperations.h"
+#include "tests/linux/FileStatusText.h"
+#include "tests/linux/ScriptedSyscalls.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
@@ -41,7 +41,7 @@ Q_DECLARE_METATYPE(ScriptedSyscalls::Call)
 Q_DECLARE_METATYPE(FileProblem)
 Q_DECLARE_METATYPE(FileStatus)
 
-class TestPosixFileOperations : public QObject
+class TestLinuxFileOperations : public QObject
 {
     Q_OBJECT
 
@@ -83,18 +83,18 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-void TestPosixFileOperations::initTestCase()
+void TestLinuxFileOperations::initTestCase()
 {
     ::umask(022); // so that some source bits need more than the create call gives
 }
 
-void TestPosixFileOperations::init()
+void TestLinuxFileOperations::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }
 
-QString TestPosixFileOperations::makeSource(const QByteArray &bytes, mode_t mode)
+QString TestLinuxFileOperations::makeSource(const QByteArray &bytes, mode_t mode)
 {
     const QString source = path(QStringLiteral("source.bin"));
     if (!write(source, bytes))
@@ -106,7 +106,7 @@ QString TestPosixFileOperations::makeSource(const QByteArray &bytes, mode_t mode
     return source;
 }
 
-void TestPosixFileOperations::copies_data()
+void TestLinuxFileOperations::copies_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("targetExists");
@@ -129,7 +129,7 @@ void TestPosixFileOperations::copies_data()
     QTest::newRow("read-only source over a file") << small << true << true << 0444;
 }
 
-void TestPosixFileOperations::copies()
+void TestLinuxFileOperations::copies()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, targetExists);
@@ -144,7 +144,7 @@ void TestPosixFileOperations::copies()
         QVERIFY(::chmod(QFile::encodeName(target).constData(), 0600) == 0);
     }
 
-    PosixFileOperations files;
+    LinuxFileOperations files;
     if (inRun)
         files.beginRun(source);
     QVERIFY(files.copyFile(source, target));
@@ -161,14 +161,14 @@ void TestPosixFileOperations::copies()
     QCOMPARE(tree(m_dir->path()), QStringList({"copy.bin", "source.bin"}));
 }
 
-void TestPosixFileOperations::symlinkTargetIsReplacedNotWrittenThrough_data()
+void TestLinuxFileOperations::symlinkTargetIsReplacedNotWrittenThrough_data()
 {
     QTest::addColumn<bool>("linkDestinationExists");
     QTest::newRow("link to another file") << true;
     QTest::newRow("dangling link") << false;
 }
 
-void TestPosixFileOperations::symlinkTargetIsReplacedNotWrittenThrough()
+void TestLinuxFileOperations::symlinkTargetIsReplacedNotWrittenThrough()
 {
     QFETCH(bool, linkDestinationExists);
     const QByteArray bytes = pattern(5000);
@@ -179,7 +179,7 @@ void TestPosixFileOperations::symlinkTargetIsReplacedNotWrittenThrough()
     const QString target = path(QStringLiteral("link"));
     QVERIFY(QFile::link(other, target));
 
-    PosixFileOperations files;
+    LinuxFileOperations files;
     QVERIFY(files.copyFile(source, target));
 
     QVERIFY(S_ISREG(statOf(target).st_mode));
@@ -190,7 +190,7 @@ void TestPosixFileOperations::symlinkTargetIsReplacedNotWrittenThrough()
         QVERIFY(!QFile::exists(other));
 }
 
-void TestPosixFileOperations::targetIsTheSource_data()
+void TestLinuxFileOperations::targetIsTheSource_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("inRun");
@@ -203,7 +203,7 @@ void TestPosixFileOperations::targetIsTheSource_data()
     }
 }
 
-void TestPosixFileOperations::targetIsTheSource()
+void TestLinuxFileOperations::targetIsTheSource()
 {
     QFETCH(QString, kind);
     QFETCH(bool, inRun);
@@ -223,7 +223,7 @@ void TestPosixFileOperations::targetIsTheSource()
     const QStringList before = tree(m_dir->path());
     const ino_t inode = statOf(source).st_ino;
 
-    PosixFileOperations files;
+    LinuxFileOperations files;
     if (inRun)
         files.beginRun(source);
     QCOMPARE(files.copyFile(source, target), FileStatus::of(FileProblem::TargetIsSource));
@@ -236,17 +236,17 @@ void TestPosixFileOperations::targetIsTheSource()
         QVERIFY(S_ISLNK(statOf(target).st_mode));
 }
 
-void TestPosixFileOperations::targetIsAFolder()
+void TestLinuxFileOperations::targetIsAFolder()
 {
     const QString source = makeSource(pattern(100));
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("folder/inside")));
 
-    PosixFileOperations files;
+    LinuxFileOperations files;
     QCOMPARE(files.copyFile(source, path(QStringLiteral("folder"))), FileStatus::fromErrno(EISDIR));
     QCOMPARE(tree(m_dir->path()), QStringList({"folder/", "folder/inside/", "source.bin"}));
 }
 
-void TestPosixFileOperations::protectedTargetIsKept()
+void TestLinuxFileOperations::protectedTargetIsKept()
 {
     const QString source = makeSource(pattern(100));
     const QString target = path(QStringLiteral("protected.bin"));
@@ -257,7 +257,7 @@ void TestPosixFileOperations::protectedTargetIsKept()
     ScriptedSyscalls sys;
     if (::geteuid() == 0)
         sys.mayWriteError = EACCES;
-    PosixFileOperations files(&sys);
+    LinuxFileOperations files(&sys);
     QCOMPARE(files.copyFile(source, target), FileStatus::fromErrno(EACCES));
     QCOMPARE(read(target), QByteArray("old"));
     QCOMPARE(tree(m_dir->path()), QStringList({"protected.bin", "source.bin"}));
@@ -269,7 +269,7 @@ void TestPosixFileOperations::protectedTargetIsKept()
     QCOMPARE(read(target), pattern(100));
 }
 
-void TestPosixFileOperations::parentComponentIsRefused_data()
+void TestLinuxFileOperations::parentComponentIsRefused_data()
 {
     QTest::addColumn<QString>("relative");
     QTest::newRow("through the parent") << "out/../escape";
@@ -278,7 +278,7 @@ void TestPosixFileOperations::parentComponentIsRefused_data()
     QTest::newRow("doubled separators") << "out//..//escape";
 }
 
-void TestPosixFileOperations::parentComponentIsRefused()
+void TestLinuxFileOperations::parentComponentIsRefused()
 {
     QFETCH(QString, relative);
     const QString source = makeSource(pattern(100));
@@ -287,7 +287,7 @@ void TestPosixFileOperations::parentComponentIsRefused()
     const QString target = path(QStringLiteral("root/")) + relative;
 
     const FileStatus outside = FileStatus::of(FileProblem::OutsideOutputFolder);
-    PosixFileOperations files;
+    LinuxFileOperations files;
     QCOMPARE(files.copyFile(source, target), outside);
     QCOMPARE(files.makeFolder(target), outside);
     files.beginRun(source);
@@ -301,7 +301,7 @@ void TestPosixFileOperations::parentComponentIsRefused()
     QCOMPARE(tree(m_dir->path()), before);
 }
 
-void TestPosixFileOperations::makeFolder_data()
+void TestLinuxFileOperations::makeFolder_data()
 {
     QTest::addColumn<QString>("relative");
     QTest::addColumn<bool>("made");
@@ -314,7 +314,7 @@ void TestPosixFileOperations::makeFolder_data()
     QTest::newRow("empty name") << "" << false << QStringList({"existing/"});
 }
 
-void TestPosixFileOperations::makeFolder()
+void TestLinuxFileOperations::makeFolder()
 {
     QFETCH(QString, relative);
     QFETCH(bool, made);
@@ -322,14 +322,14 @@ void TestPosixFileOperations::makeFolder()
     const QString out = path(QStringLiteral("out"));
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("out/existing")));
 
-    PosixFileOperations files;
+    LinuxFileOperations files;
     QCOMPARE(bool(files.makeFolder(relative.isEmpty() ? QString() : out + '/' + relative)), made);
     QCOMPARE(tree(out), after);
     if (made)
         QCOMPARE(statOf(out + "/new").st_mode & 07777, folderModeUnderUmask());
 }
 
-void TestPosixFileOperations::readOnlyFolder()
+void TestLinuxFileOperations::readOnlyFolder()
 {
     if (::geteuid() == 0)
         QSKIP("root writes into read-only folders");
@@ -340,7 +340,7 @@ void TestPosixFileOperations::readOnlyFolder()
     QVERIFY(::chmod(QFile::encodeName(out).constData(), 0555) == 0);
     const auto writable = qScopeGuard([&] { ::chmod(QFile::encodeName(out).constData(), 0755); });
 
-    PosixFileOperations files;
+    LinuxFileOperations files;
     files.beginRun(source);
     const FileStatus noAccess = FileStatus::fromErrno(EACCES);
     QCOMPARE(files.copyFile(source, out + "/new.bin"), noAccess);
@@ -352,7 +352,7 @@ void TestPosixFileOperations::readOnlyFolder()
     QCOMPARE(read(out + "/old.bin"), QByteArray("old"));
 }
 
-void TestPosixFileOperations::unusableSource_data()
+void TestLinuxFileOperations::unusableSource_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("inRun");
@@ -370,7 +370,7 @@ void TestPosixFileOperations::unusableSource_data()
     }
 }
 
-void TestPosixFileOperations::unusableSource()
+void TestLinuxFileOperations::unusableSource()
 {
     QFETCH(QString, kind);
     QFETCH(bool, inRun);
@@ -388,7 +388,7 @@ void TestPosixFileOperations::unusableSource()
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("out")));
     QVERIFY(write(out + "/old.bin", "old"));
 
-    PosixFileOperations files;
+    LinuxFileOperations files;
     if (inRun)
         files.beginRun(source);
     QCOMPARE(files.copyFile(source, out + "/new.bin"), FileStatus::of(problem));
@@ -400,14 +400,14 @@ void TestPosixFileOperations::unusableSource()
     QCOMPARE(read(out + "/old.bin"), QByteArray("old"));
 }
 
-void TestPosixFileOperations::runSourceIsOpenedOnceAndClosed()
+void TestLinuxFileOperations::runSourceIsOpenedOnceAndClosed()
 {
     const QByteArray bytes = pattern(3000);
     const QString source = makeSource(bytes);
     const int descriptors = openDescriptorCount();
     ScriptedSyscalls sys;
     {
-        PosixFileOperations files(&sys);
+        LinuxFileOperations files(&sys);
         files.beginRun(source);
         for (const char *name : {"a", "b", "c"})
             QVERIFY(files.copyFile(source, path(name)));
@@ -428,13 +428,13 @@ void TestPosixFileOperations::runSourceIsOpenedOnceAndClosed()
         QCOMPARE(read(path(name)), bytes);
 }
 
-void TestPosixFileOperations::otherSourceDuringRun()
+void TestLinuxFileOperations::otherSourceDuringRun()
 {
     const QString source = makeSource(pattern(3000));
     const QString other = path(QStringLiteral("other.bin"));
     QVERIFY(write(other, "other bytes"));
 
-    PosixFileOperations files;
+    LinuxFileOperations files;
     files.beginRun(source);
     QVERIFY(files.copyFile(other, path("copy")));
     QCOMPARE(files.copyFile(other, other), FileStatus::of(FileProblem::TargetIsSource));
@@ -442,7 +442,7 @@ void TestPosixFileOperations::otherSourceDuringRun()
     QCOMPARE(read(path("copy")), QByteArray("other bytes"));
 }
 
-void TestPosixFileOperations::slowerWaysGiveTheSameBytes_data()
+void TestLinuxFileOperations::slowerWaysGiveTheSameBytes_data()
 {
     QTest::addColumn<int>("cloneError");
     QTest::addColumn<int>("copyRangeError");
@@ -475,7 +475,7 @@ void TestPosixFileOperations::slowerWaysGiveTheSameBytes_data()
     }
 }
 
-void TestPosixFileOperations::slowerWaysGiveTheSameBytes()
+void TestLinuxFileOperations::slowerWaysGiveTheSameBytes()
 {
     QFETCH(int, cloneError);
     QFETCH(int, copyRangeError);
@@ -499,7 +499,7 @@ void TestPosixFileOperations::slowerWaysGiveTheSameBytes()
         sys.interruptEveryOtherCall = true;
     }
 
-    PosixFileOperations files(&sys);
+    LinuxFileOperations files(&sys);
     files.beginRun(source);
     QVERIFY(files.copyFile(source, path("one")));
     QVERIFY(files.copyFile(source, path("two")));
@@ -514,7 +514,7 @@ void TestPosixFileOperations::slowerWaysGiveTheSameBytes()
     QCOMPARE(tree(m_dir->path()), QStringList({"one", "source.bin", "two"}));
 }
 
-void TestPosixFileOperations::failureLeavesNothingBehind_data()
+void TestLinuxFileOperations::failureLeavesNothingBehind_data()
 {
     using Call = ScriptedSyscalls::Call;
     QTest::addColumn<Call>("call");
@@ -554,7 +554,7 @@ void TestPosixFileOperations::failureLeavesNothingBehind_data()
         << Call::Link << EMLINK << false << false << false << true;
 }
 
-void TestPosixFileOperations::failureLeavesNothingBehind()
+void TestLinuxFileOperations::failureLeavesNothingBehind()
 {
     QFETCH(ScriptedSyscalls::Call, call);
     QFETCH(int, error);
@@ -582,7 +582,7 @@ void TestPosixFileOperations::failureLeavesNothingBehind()
     if (!unnamed)
         sys.unnamedError = EOPNOTSUPP;
 
-    PosixFileOperations files(&sys);
+    LinuxFileOperations files(&sys);
     files.beginRun(source);
     QCOMPARE(files.copyFile(source, target), FileStatus::fromErrno(error));
     files.endRun();
@@ -592,7 +592,7 @@ void TestPosixFileOperations::failureLeavesNothingBehind()
         QCOMPARE(read(target), old);
 }
 
-void TestPosixFileOperations::temporaryNameTaken()
+void TestLinuxFileOperations::temporaryNameTaken()
 {
     const QByteArray bytes = pattern(3000);
     const QString source = makeSource(bytes);
@@ -601,7 +601,7 @@ void TestPosixFileOperations::temporaryNameTaken()
     ScriptedSyscalls sys;
     sys.takenAfterExisting = 3;
 
-    PosixFileOperations files(&sys);
+    LinuxFileOperations files(&sys);
     files.beginRun(source);
     QVERIFY(files.copyFile(source, path("a")));
     QVERIFY(files.copyFile(source, path("b")));
@@ -619,14 +619,14 @@ void TestPosixFileOperations::temporaryNameTaken()
     }
 }
 
-void TestPosixFileOperations::replacesByRenameWhereNamesCannotBeSwapped_data()
+void TestLinuxFileOperations::replacesByRenameWhereNamesCannotBeSwapped_data()
 {
     QTest::addColumn<bool>("renameWorks");
     QTest::newRow("rename works") << true;
     QTest::newRow("rename refused too") << false;
 }
 
-void TestPosixFileOperations::replacesByRenameWhereNamesCannotBeSwapped()
+void TestLinuxFileOperations::replacesByRenameWhereNamesCannotBeSwapped()
 {
     QFETCH(bool, renameWorks);
     const QByteArray bytes = pattern(3000);
@@ -640,7 +640,7 @@ void TestPosixFileOperations::replacesByRenameWhereNamesCannotBeSwapped()
         sys.failError = EACCES;
     }
 
-    PosixFileOperations files(&sys);
+    LinuxFileOperations files(&sys);
     files.beginRun(source);
     QCOMPARE(bool(files.copyFile(source, path("a"))), renameWorks);
     QCOMPARE(bool(files.copyFile(source, path("b"))), renameWorks);
@@ -652,7 +652,7 @@ void TestPosixFileOperations::replacesByRenameWhereNamesCannotBeSwapped()
     QCOMPARE(tree(m_dir->path()), QStringList({"a", "b", "source.bin"}));
 }
 
-void TestPosixFileOperations::reportsWhy_data()
+void TestLinuxFileOperations::reportsWhy_data()
 {
     QTest::addColumn<QString>("operation"); // "copy" or "folder"
     QTest::addColumn<QString>("relative"); // below the output folder
@@ -687,7 +687,7 @@ void TestPosixFileOperations::reportsWhy_data()
         << folder << longName << 0 << FileStatus::fromErrno(ENAMETOOLONG);
 }
 
-void TestPosixFileOperations::reportsWhy()
+void TestLinuxFileOperations::reportsWhy()
 {
     QFETCH(QString, operation);
     QFETCH(QString, relative);
@@ -702,7 +702,7 @@ void TestPosixFileOperations::reportsWhy()
     sys.unnamedError = unnamedError;
 
     // Inside a run, beneath the output folder; outside one, as the path stands.
-    PosixFileOperations files(&sys);
+    LinuxFileOperations files(&sys);
     const QString target = out + '/' + relative;
     for (const bool inRun : {true, false}) {
         if (inRun)
@@ -715,5 +715,5 @@ void TestPosixFileOperations::reportsWhy()
     QCOMPARE(tree(m_dir->path()), before);
 }
 
-QTEST_GUILESS_MAIN(TestPosixFileOperations)
-#include "tst_posixfileoperations.moc"
+QTEST_GUILESS_MAIN(TestLinuxFileOperations)
+#include "tst_linuxfileoperations.moc"
