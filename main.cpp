@@ -1,5 +1,6 @@
 #include "dialogs/FileDialogService.h"
 #include "linux/LinuxFileOperations.h"
+#include "linux/PosixNameListFiles.h"
 #include "platform/ApplicationFolder.h"
 #include "platform/DesktopLinkOpener.h"
 #include "platform/QtFileDialogBackend.h"
@@ -28,8 +29,9 @@ int main(int argc, char *argv[])
     QtMessageBoxes messages;
     DesktopLinkOpener links;
     LinuxFileOperations files;
+    PosixNameListFiles nameLists;
 
-    Form1 window({fileDialogs, folderBrowser, messages, links, files, folder});
+    Form1 window({fileDialogs, folderBrowser, messages, links, files, nameLists, folder});
     window.show();
     return application.exec();
 }

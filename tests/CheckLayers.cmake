@@ -19,7 +19,9 @@ cmake_minimum_required(VERSION 3.22)
 set(problems)
 
 # --- Includes that no link may make right: the windows and the engine never include linux/ or
-# platform/, and the engine never includes Qt's GUI modules.
+# platform/; the engine never includes Qt's GUI modules, a system header or a Qt file class, as
+# its rules work on names, texts and bytes, and the files themselves are reached through the
+# interfaces that linux/ implements.
 file(GLOB_RECURSE upper_files
     ${SOURCE_DIR}/window/*.h ${SOURCE_DIR}/window/*.cpp
     ${SOURCE_DIR}/about/*.h ${SOURCE_DIR}/about/*.cpp
@@ -37,6 +39,15 @@ foreach(file IN LISTS engine_files)
     file(STRINGS ${file} includes REGEX "^#include <Q(tGui|tWidgets|Widget|Window|Dialog|Painter|Pixmap|Image|Color|Font|Palette)")
     if(includes)
         list(APPEND problems "${file}: ${includes}")
+    endif()
+    file(STRINGS ${file} includes REGEX "^#include <([a-z0-9_]+/)*[a-z0-9_]+\\.h>")
+    if(includes)
+        list(APPEND problems "${file} includes a system header: ${includes}")
+    endif()
+    file(STRINGS ${file} includes
+         REGEX "^#include <Q(File|SaveFile|FileDevice|TemporaryFile|TemporaryDir|Dir|DirIterator|FileInfo|StorageInfo)>")
+    if(includes)
+        list(APPEND problems "${file} includes a Qt file class: ${includes}")
     endif()
 endforeach()
 

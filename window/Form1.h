@@ -14,6 +14,7 @@ class FileOperations;
 class FolderBrowser;
 class LinkOpener;
 class MessageBoxes;
+class NameListFiles;
 class QKeyEvent;
 struct CopyRequest;
 
@@ -40,6 +41,7 @@ struct Form1Services
     MessageBoxes &messages;
     LinkOpener &links;
     FileOperations &files;
+    NameListFiles &nameLists;
     QString applicationFolder; // where the list-file dialogs start
 };
 
@@ -136,6 +138,7 @@ private:
     MessageBoxes &m_messages;
     LinkOpener &m_links;
     FileOperations &m_files;
+    NameListFiles &m_nameLists;
     QString m_applicationFolder;
 
     QPointer<AboutWindow> m_about;

@@ -10,6 +10,7 @@
 #include "dialogs/LinkOpener.h"
 #include "dialogs/MessageBoxes.h"
 #include "linux/LinuxFileOperations.h"
+#include "linux/PosixNameListFiles.h"
 #include "platform/QtFileDialogBackend.h"
 #include "platform/QtFolderBrowser.h"
 #include "platform/Translations.h"
@@ -116,7 +117,8 @@ bool shootMainWindow(Shooter &shooter)
     NoMessages messages;
     NoLinks links;
     LinuxFileOperations files;
-    Form1 window({fileDialogs, folderBrowser, messages, links, files, QDir::tempPath()});
+    PosixNameListFiles nameLists;
+    Form1 window({fileDialogs, folderBrowser, messages, links, files, nameLists, QDir::tempPath()});
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return false;
@@ -186,7 +188,8 @@ bool shootFileDialogs(Shooter &shooter, const QString &siteFolder)
     NoMessages messages;
     NoLinks links;
     LinuxFileOperations files;
-    Form1 window({fileDialogs, folderBrowser, messages, links, files, siteFolder});
+    PosixNameListFiles nameLists;
+    Form1 window({fileDialogs, folderBrowser, messages, links, files, nameLists, siteFolder});
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return false;

@@ -2,6 +2,7 @@
 
 #include "engine/CopyRequest.h"
 #include "engine/NameListText.h"
+#include "linux/PosixNameListFiles.h"
 #include "tests/support/Utf16Bytes.h"
 
 #include <QFile>
@@ -179,7 +180,7 @@ QString nameListFileProblem(const QString &path, const QByteArray &bytes,
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         return "cannot write " + path;
     file.close();
-    const NameListFileResult fromFile = readNameListFile(path, limits);
+    const NameListFileResult fromFile = PosixNameListFiles().readNameListFile(path, limits);
     const NameListFileResult fromBytes = nameListFromBytes(bytes, limits);
     if (fromFile.ok != fromBytes.ok || fromFile.text != fromBytes.text ||
         fromFile.error != fromBytes.error)

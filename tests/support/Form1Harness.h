@@ -2,6 +2,7 @@
 
 #include "dialogs/FileDialogService.h"
 #include "linux/LinuxFileOperations.h"
+#include "linux/PosixNameListFiles.h"
 #include "tests/support/ScriptedServices.h"
 #include "tests/support/TestFiles.h"
 #include "window/Form1.h"
@@ -40,7 +41,8 @@ protected:
         RecordingMessageBoxes messages;
         RecordingLinkOpener links;
         LinuxFileOperations files;
-        Form1 window {{fileDialogs, folderBrowser, messages, links, files, appFolder}};
+        PosixNameListFiles nameLists;
+        Form1 window {{fileDialogs, folderBrowser, messages, links, files, nameLists, appFolder}};
     };
 
     static inline const QString kSuccess = QStringLiteral("Файлы записаны в ");
