@@ -1,5 +1,7 @@
 #include "linux/BeneathFolder.h"
 
+#include "linux/SyscallHelpers.h"
+
 #include <QList>
 
 #include <atomic>
@@ -15,20 +17,6 @@ constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 // False once the kernel has said that it has no openat2; the walk then does all the work.
 std::atomic<bool> g_haveOpenat2 {true};
 
-bool sameFile(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-int retryingOpen(LinuxSyscalls &sys, int dirFd, const char *path, int flags)
-{
-    int fd;
-    do {
-        fd = sys.openAt(dirFd, path, flags, 0);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 // True when the folder `fd` is the root or lies beneath it: its parents, followed up through
 // "..", reach the root before they reach the top of the file system.
 bool liesBeneath(LinuxSyscalls &sys, int fd, const struct stat &root)
@@ -41,7 +29,7 @@ bool liesBeneath(LinuxSyscalls &sys, int fd, const struct stat &root)
     for (int depth = 0; depth < 4096; ++depth) {
         if (sameFile(here, root))
             return true;
-        FolderHandle parent(&sys, retryingOpen(sys, currentFd, "..", kFolderFlags), true);
+        FolderHandle parent(&sys, openRetrying(sys, currentFd, "..", kFolderFlags), true);
         struct stat up;
         if (!parent.isOpen() || sys.statFd(parent.fd(), &up) != 0 || sameFile(up, here))
             return false; // the top, where ".." is the folder itself
@@ -71,7 +59,7 @@ FolderHandle walkBeneath(LinuxSyscalls &sys, int rootFd, const QByteArray &relat
             status = FileStatus::of(FileProblem::OutsideOutputFolder);
             return {};
         }
-        int fd = retryingOpen(sys, current.fd(), component.constData(), kFolderFlags | O_NOFOLLOW);
+        int fd = openRetrying(sys, current.fd(), component.constData(), kFolderFlags | O_NOFOLLOW);
         if (fd < 0 && (errno == ENOTDIR || errno == ELOOP)) {
             const int error = errno;
             struct stat link;
@@ -80,7 +68,7 @@ FolderHandle walkBeneath(LinuxSyscalls &sys, int rootFd, const QByteArray &relat
                 status = FileStatus::fromErrno(error);
                 return {};
             }
-            fd = retryingOpen(sys, current.fd(), component.constData(), kFolderFlags);
+            fd = openRetrying(sys, current.fd(), component.constData(), kFolderFlags);
             if (fd >= 0 && !liesBeneath(sys, fd, root)) {
                 sys.closeFd(fd);
                 status = FileStatus::of(FileProblem::OutsideOutputFolder);
@@ -155,7 +143,7 @@ FolderHandle openFolderBeneath(LinuxSyscalls &sys, int rootFd, const QByteArray 
 FolderHandle openFolder(LinuxSyscalls &sys, const QByteArray &path, FileStatus &status)
 {
     const int fd =
-        retryingOpen(sys, AT_FDCWD, path.isEmpty() ? "." : path.constData(), kFolderFlags);
+        openRetrying(sys, AT_FDCWD, path.isEmpty() ? "." : path.constData(), kFolderFlags);
     if (fd < 0) {
         status = FileStatus::fromErrno(errno);
         return {};

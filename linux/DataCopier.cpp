@@ -1,5 +1,7 @@
 #include "linux/DataCopier.h"
 
+#include "linux/SyscallHelpers.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -22,13 +24,6 @@ constexpr size_t kBufferSize = size_t(1) << 20;
 // A piece that takes less grows, one that takes more shrinks.
 constexpr auto kQuickPiece = std::chrono::milliseconds(10);
 constexpr auto kSlowPiece = std::chrono::milliseconds(40);
-
-// The file system does not offer this way of copying; the next one will do.
-bool isRefusal(int error)
-{
-    return error == EXDEV || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS ||
-        error == EINVAL || error == ENOTTY || error == EBADF;
-}
 
 DataWay nextWay(DataWay way)
 {
@@ -159,7 +154,7 @@ off_t DataCopier::transfer(DataWay &way, const SourceView &source, int targetFd,
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && !isRefusal(errno)) {
+        if (n < 0 && !refusesCopyWay(errno)) {
             status = FileStatus::fromErrno(errno);
             return 0;
         }

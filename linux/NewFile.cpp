@@ -1,5 +1,7 @@
 #include "linux/NewFile.h"
 
+#include "linux/SyscallHelpers.h"
+
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -15,17 +17,6 @@ constexpr int kPlaceAttempts = 16; // other programs may take and free the name 
 // Held while one of this program's files has a temporary name in the unnamed way, so that a kill
 // at any moment leaves at most one such name behind, whatever the number of copying threads.
 std::mutex g_naming;
-
-bool sameFile(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// The file system does not offer this operation; another way will do.
-bool isRefusal(int error)
-{
-    return error == EINVAL || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS;
-}
 
 } // namespace
 
@@ -91,15 +82,12 @@ NewFile::~NewFile()
 FileStatus NewFile::create(mode_t mode)
 {
     if (m_ways.unnamedFiles.load(std::memory_order_relaxed)) {
-        do {
-            m_fd = m_sys.openAt(m_folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-        } while (m_fd < 0 && errno == EINTR);
+        m_fd = openRetrying(m_sys, m_folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
         if (m_fd >= 0) {
             m_unnamed = true;
             return FileStatus::success();
         }
-        // Kernels without O_TMPFILE take it for O_DIRECTORY and refuse to write a folder.
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOSYS)
+        if (!refusesUnnamedFile(errno))
             return FileStatus::fromErrno(errno);
         m_ways.unnamedFiles.store(false, std::memory_order_relaxed);
     }
@@ -264,7 +252,7 @@ int NewFile::moveToFreeName()
     int result = -1;
     if (m_ways.noReplace.load(std::memory_order_relaxed)) {
         result = m_sys.renameAt(m_folderFd, temporary, m_folderFd, name, RENAME_NOREPLACE);
-        if (result != 0 && !isRefusal(errno))
+        if (result != 0 && !refusesNamingWay(errno))
             return -1;
         if (result != 0)
             m_ways.noReplace.store(false, std::memory_order_relaxed);
@@ -274,7 +262,7 @@ int NewFile::moveToFreeName()
         result = m_sys.linkAt(m_folderFd, temporary, m_folderFd, name, 0);
         if (result == 0) {
             removeOwn(m_temporary);
-        } else if (errno == EPERM || isRefusal(errno)) {
+        } else if (errno == EPERM || refusesNamingWay(errno)) {
             // No hard links here (FAT): look, then rename; only a race can slip in between.
             struct stat st;
             if (m_sys.statAt(m_folderFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -334,9 +322,9 @@ FileStatus NewFile::swapIn(const struct stat &source, bool &again)
                 return FileStatus::success();
             }
             again = errno == EEXIST;
-            if (!again && !isRefusal(errno))
+            if (!again && !refusesNamingWay(errno))
                 return FileStatus::fromErrno(errno);
-        } else if (isRefusal(errno)) {
+        } else if (refusesNamingWay(errno)) {
             m_ways.exchange.store(false, std::memory_order_relaxed);
         } else {
             return FileStatus::fromErrno(errno);

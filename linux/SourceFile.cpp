@@ -1,5 +1,7 @@
 #include "linux/SourceFile.h"
 
+#include "linux/SyscallHelpers.h"
+
 #include <cerrno>
 
 #include <fcntl.h>
@@ -15,11 +17,6 @@ constexpr off_t kHeldLimit = off_t(256) << 10;
 // same tick as we read it could keep its times. Only a file whose last change is older than this
 // is trusted to be unchanged while its times are.
 constexpr long long kSettledNs = 50'000'000;
-
-bool sameFile(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 bool sameTime(const struct timespec &a, const struct timespec &b)
 {
@@ -119,11 +116,8 @@ FileStatus SourceFile::now(SourceSnapshot &snapshot)
 FileStatus SourceFile::openAfresh(const struct stat &seen, SourceSnapshot &snapshot)
 {
     // Non-blocking, so that a FIFO put in the file's place meanwhile cannot hang the copy.
-    int fd;
-    do {
-        fd = m_sys.openAt(AT_FDCWD, m_path.constData(),
-                          O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = openRetrying(m_sys, AT_FDCWD, m_path.constData(),
+                                O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return sourceProblem(errno);
     struct stat st;
