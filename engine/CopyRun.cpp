@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <exception>
 #include <system_error>
 #include <thread>
 
@@ -181,35 +180,19 @@ private:
 // makes the copy, just before it.
 void makeCopies(SharedRun &run, int threads)
 {
-    std::exception_ptr helperFailure;
+    // The file operations tell every failure by their FileStatus and throw nothing; the one
+    // failure caught here is the system's refusal of another thread.
     std::thread helper;
     if (threads > 1) {
         try {
-            helper = std::thread([&run, &helperFailure] {
-                try {
-                    CopyWorker(run).run();
-                } catch (...) {
-                    helperFailure = std::current_exception();
-                    run.halted.store(true);
-                }
-            });
+            helper = std::thread([&run] { CopyWorker(run).run(); });
         } catch (const std::system_error &) {
             // No thread to be had: one makes all the copies, as it would without parallel copies.
         }
     }
-    // Should this thread's copies throw, the helper stops at its next copy and is waited for.
-    auto joinHelper = qScopeGuard([&run, &helper] {
-        if (helper.joinable()) {
-            run.halted.store(true);
-            helper.join();
-        }
-    });
     CopyWorker(run).run();
-    joinHelper.dismiss();
     if (helper.joinable())
         helper.join();
-    if (helperFailure)
-        std::rethrow_exception(helperFailure);
 }
 
 } // namespace

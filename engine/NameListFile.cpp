@@ -151,7 +151,6 @@ NameListFileResult listTextOf(const QString &content, const NameListLimits &limi
     }
     text.chop(2);
     NameListFileResult result;
-    result.ok = true;
     result.text = text;
     return result;
 }

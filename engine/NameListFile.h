@@ -8,11 +8,13 @@
 
 #include <climits>
 
+// A list file read or written, or why it could not be: the reason in words, for the message box.
 struct NameListFileResult
 {
-    bool ok = false;
     NameListText text; // the loaded list text (loads only)
-    QString error; // why the file could not be read or written, for the message box
+    QString error; // empty when the file was read or written
+
+    bool ok() const { return error.isEmpty(); }
 };
 
 // What a list file may hold. The list box shows the largest such list without a freeze: its

@@ -49,15 +49,15 @@ FileStatus BackgroundSync::start(int fd)
     return FileStatus::success();
 }
 
-bool BackgroundSync::waitFor(std::chrono::milliseconds timeout, FileStatus &status)
+std::optional<FileStatus> BackgroundSync::waitFor(std::chrono::milliseconds timeout)
 {
     std::unique_lock<std::mutex> lock(m_shared->lock);
     if (!m_shared->ended.wait_for(lock, timeout, [this] { return m_shared->done; }))
-        return false;
-    status = m_shared->status;
+        return std::nullopt;
+    const FileStatus status = m_shared->status;
     lock.unlock();
     wait();
-    return true;
+    return status;
 }
 
 bool BackgroundSync::tryFinish()

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 
 // Writes one file system out to its device (syncfs) on a thread of its own. The system call may
@@ -21,8 +22,8 @@ public:
 
     // Starts writing out the file system that holds `fd`; the descriptor is the caller's.
     FileStatus start(int fd);
-    // True once the call has returned, with its outcome in `status`.
-    bool waitFor(std::chrono::milliseconds timeout, FileStatus &status);
+    // The call's outcome once it has returned; nothing while it still runs.
+    std::optional<FileStatus> waitFor(std::chrono::milliseconds timeout);
     // True when the call has returned; its thread is then ended.
     bool tryFinish();
     void wait();

@@ -43,21 +43,18 @@ bool liesBeneath(LinuxSyscalls &sys, int fd, const struct stat &root)
 // Component by component, never following a link blindly: a link is followed only to a folder
 // that lies beneath the root. Used where openat2 is missing or refuses a link that may still stay
 // inside (an absolute link to a folder beneath the root).
-FolderHandle walkBeneath(LinuxSyscalls &sys, int rootFd, const QByteArray &relative,
-                         FileStatus &status)
+OpenedFolder walkBeneath(LinuxSyscalls &sys, int rootFd, const QByteArray &relative)
 {
     struct stat root;
     if (sys.statFd(rootFd, &root) != 0) {
-        status = FileStatus::fromErrno(errno);
-        return {};
+        return {{}, FileStatus::fromErrno(errno)};
     }
     FolderHandle current(&sys, rootFd, false);
     for (const QByteArray &component : relative.split('/')) {
         if (component.isEmpty() || component == ".")
             continue;
         if (component == "..") {
-            status = FileStatus::of(FileProblem::OutsideOutputFolder);
-            return {};
+            return {{}, FileStatus::of(FileProblem::OutsideOutputFolder)};
         }
         int fd = openRetrying(sys, current.fd(), component.constData(), kFolderFlags | O_NOFOLLOW);
         if (fd < 0 && (errno == ENOTDIR || errno == ELOOP)) {
@@ -65,24 +62,20 @@ FolderHandle walkBeneath(LinuxSyscalls &sys, int rootFd, const QByteArray &relat
             struct stat link;
             if (sys.statAt(current.fd(), component.constData(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
                 !S_ISLNK(link.st_mode)) {
-                status = FileStatus::fromErrno(error);
-                return {};
+                return {{}, FileStatus::fromErrno(error)};
             }
             fd = openRetrying(sys, current.fd(), component.constData(), kFolderFlags);
             if (fd >= 0 && !liesBeneath(sys, fd, root)) {
                 sys.closeFd(fd);
-                status = FileStatus::of(FileProblem::OutsideOutputFolder);
-                return {};
+                return {{}, FileStatus::of(FileProblem::OutsideOutputFolder)};
             }
         }
         if (fd < 0) {
-            status = FileStatus::fromErrno(errno);
-            return {};
+            return {{}, FileStatus::fromErrno(errno)};
         }
         current = FolderHandle(&sys, fd, true);
     }
-    status = FileStatus::success();
-    return current;
+    return {std::move(current), FileStatus::success()};
 }
 
 } // namespace
@@ -108,22 +101,20 @@ void FolderHandle::reset()
     m_owned = false;
 }
 
-FolderHandle openFolderBeneath(LinuxSyscalls &sys, int rootFd, const QByteArray &relative,
-                               FileStatus &status)
+OpenedFolder openFolderBeneath(LinuxSyscalls &sys, int rootFd, const QByteArray &relative)
 {
-    status = FileStatus::success();
     bool isRoot = true;
     for (const QByteArray &component : relative.split('/'))
         isRoot = isRoot && (component.isEmpty() || component == ".");
     if (isRoot)
-        return FolderHandle(&sys, rootFd, false);
+        return {FolderHandle(&sys, rootFd, false), FileStatus::success()};
 
     if (g_haveOpenat2.load(std::memory_order_relaxed)) {
         for (int attempt = 0; attempt < 3; ++attempt) {
             const int fd = sys.openBeneath(rootFd, relative.constData(), kFolderFlags,
                                            RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS);
             if (fd >= 0)
-                return FolderHandle(&sys, fd, true);
+                return {FolderHandle(&sys, fd, true), FileStatus::success()};
             if (errno == ENOSYS)
                 g_haveOpenat2.store(false, std::memory_order_relaxed);
             // EAGAIN: a rename raced the lookup; EXDEV, ELOOP: a link that the walk looks at.
@@ -131,35 +122,32 @@ FolderHandle openFolderBeneath(LinuxSyscalls &sys, int rootFd, const QByteArray 
                 continue;
             if (errno != ENOSYS && errno != EXDEV && errno != ELOOP && errno != EINVAL &&
                 errno != E2BIG) {
-                status = FileStatus::fromErrno(errno);
-                return {};
+                return {{}, FileStatus::fromErrno(errno)};
             }
             break;
         }
     }
-    return walkBeneath(sys, rootFd, relative, status);
+    return walkBeneath(sys, rootFd, relative);
 }
 
-FolderHandle openFolder(LinuxSyscalls &sys, const QByteArray &path, FileStatus &status)
+OpenedFolder openFolder(LinuxSyscalls &sys, const QByteArray &path)
 {
     const int fd =
         openRetrying(sys, AT_FDCWD, path.isEmpty() ? "." : path.constData(), kFolderFlags);
     if (fd < 0) {
-        status = FileStatus::fromErrno(errno);
-        return {};
+        return {{}, FileStatus::fromErrno(errno)};
     }
-    status = FileStatus::success();
-    return FolderHandle(&sys, fd, true);
+    return {FolderHandle(&sys, fd, true), FileStatus::success()};
 }
 
-void splitLast(const QByteArray &path, QByteArray &folder, QByteArray &name)
+PathSplit splitLast(const QByteArray &path)
 {
     qsizetype end = path.size();
     while (end > 0 && path[end - 1] == '/')
         --end;
     const qsizetype slash = end > 0 ? path.lastIndexOf('/', end - 1) : -1;
-    name = path.mid(slash + 1, end - slash - 1);
-    folder = slash < 0 ? QByteArray() : path.left(slash);
-    if (slash == 0)
-        folder = "/";
+    PathSplit split;
+    split.name = path.mid(slash + 1, end - slash - 1);
+    split.folder = slash == 0 ? QByteArray("/") : slash < 0 ? QByteArray() : path.left(slash);
+    return split;
 }

@@ -29,15 +29,26 @@ private:
     bool m_owned = false;
 };
 
+// A folder opened, or why it could not be (no folder is then open).
+struct OpenedFolder
+{
+    FolderHandle folder;
+    FileStatus status;
+};
+
 // Opens the folder that `relative` names beneath the folder `rootFd`. Symbolic links on the way
 // are followed as long as they stay beneath the root; one that leads out gives
 // FileProblem::OutsideOutputFolder, so nothing is ever made outside the root. An empty relative
 // path is the root itself (borrowed, not reopened).
-FolderHandle openFolderBeneath(LinuxSyscalls &sys, int rootFd, const QByteArray &relative,
-                               FileStatus &status);
+OpenedFolder openFolderBeneath(LinuxSyscalls &sys, int rootFd, const QByteArray &relative);
 
 // Opens a folder by its path, as given (links followed); an empty path is the working folder.
-FolderHandle openFolder(LinuxSyscalls &sys, const QByteArray &path, FileStatus &status);
+OpenedFolder openFolder(LinuxSyscalls &sys, const QByteArray &path);
 
 // Splits "a/b/name" into "a/b" and "name"; separators at the end are dropped first.
-void splitLast(const QByteArray &path, QByteArray &folder, QByteArray &name);
+struct PathSplit
+{
+    QByteArray folder;
+    QByteArray name;
+};
+PathSplit splitLast(const QByteArray &path);

@@ -58,7 +58,6 @@ FileStatus DataCopier::copy(const SourceView &source, int targetFd)
     // Where the data that is being copied ends; beyond it lies a hole, or the end.
     off_t dataEnd = source.sparse ? 0 : source.size;
     off_t piece = kFirstPiece;
-    FileStatus status;
     while (offset < source.size) {
         if (cancelled())
             return FileStatus::of(FileProblem::Cancelled);
@@ -83,10 +82,10 @@ FileStatus DataCopier::copy(const SourceView &source, int targetFd)
             std::min(piece, way == DataWay::Clone ? source.size - offset : dataEnd - offset);
         const auto started = Clock::now();
         const DataWay before = way;
-        const off_t moved = transfer(way, source, targetFd, offset, length, status);
-        if (!status)
-            return status;
-        if (moved == 0 && way != before)
+        const Transfer moved = transfer(way, source, targetFd, offset, length);
+        if (!moved.status)
+            return moved.status;
+        if (moved.bytes == 0 && way != before)
             continue; // refused before any byte moved: the new way may need the holes found
         const auto took = Clock::now() - started;
         offset += length;
@@ -115,11 +114,10 @@ FileStatus DataCopier::writeHeld(const SourceView &source, int targetFd)
 
 // Copies one piece whole, falling back to a slower way where the file system refuses a faster
 // one; `way` keeps the way that worked for the pieces after this one. Gives the bytes moved: the
-// whole length, or 0 when the way changed before the first byte; `status` tells of a failure.
-off_t DataCopier::transfer(DataWay &way, const SourceView &source, int targetFd, off_t offset,
-                           off_t length, FileStatus &status)
+// whole length, or 0 when the way changed before the first byte; or the failure.
+DataCopier::Transfer DataCopier::transfer(DataWay &way, const SourceView &source, int targetFd,
+                                          off_t offset, off_t length)
 {
-    status = FileStatus::success();
     off_t done = 0;
     while (done < length) {
         off_t sourceOffset = offset + done;
@@ -138,15 +136,12 @@ off_t DataCopier::transfer(DataWay &way, const SourceView &source, int targetFd,
             break;
         case DataWay::SendFile:
             // sendfile writes at the file position, which only this copy moves.
-            if (m_sys.seekFd(targetFd, targetOffset, SEEK_SET) != targetOffset) {
-                status = FileStatus::fromErrno(errno);
-                return 0;
-            }
+            if (m_sys.seekFd(targetFd, targetOffset, SEEK_SET) != targetOffset)
+                return {0, FileStatus::fromErrno(errno)};
             n = m_sys.sendFile(targetFd, source.fd, &sourceOffset, want);
             break;
         case DataWay::ReadWrite:
-            status = readWrite(source, targetFd, offset + done, length - done);
-            return length;
+            return {length, readWrite(source, targetFd, offset + done, length - done)};
         }
         if (n > 0) {
             done += n;
@@ -154,10 +149,8 @@ off_t DataCopier::transfer(DataWay &way, const SourceView &source, int targetFd,
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && !refusesCopyWay(errno)) {
-            status = FileStatus::fromErrno(errno);
-            return 0;
-        }
+        if (n < 0 && !refusesCopyWay(errno))
+            return {0, FileStatus::fromErrno(errno)};
         // Refused, or an early end that the next way will confirm or not. A clone refused after
         // its first piece only met a range it cannot share; the data still goes on the next way.
         const bool refused = n < 0 && (way != DataWay::Clone || offset + done == 0);
@@ -168,9 +161,9 @@ off_t DataCopier::transfer(DataWay &way, const SourceView &source, int targetFd,
                    !m_firstWay.compare_exchange_weak(expected, way, std::memory_order_relaxed)) { }
         }
         if (done == 0)
-            return 0;
+            return {0, FileStatus::success()};
     }
-    return length;
+    return {length, FileStatus::success()};
 }
 
 FileStatus DataCopier::readWrite(const SourceView &source, int targetFd, off_t offset, off_t length)

@@ -33,8 +33,14 @@ public:
 
 private:
     FileStatus writeHeld(const SourceView &source, int targetFd);
-    off_t transfer(DataWay &way, const SourceView &source, int targetFd, off_t offset, off_t length,
-                   FileStatus &status);
+    // The bytes one piece moved, or the failure.
+    struct Transfer
+    {
+        off_t bytes = 0;
+        FileStatus status;
+    };
+    Transfer transfer(DataWay &way, const SourceView &source, int targetFd, off_t offset,
+                      off_t length);
     FileStatus readWrite(const SourceView &source, int targetFd, off_t offset, off_t length);
     FileStatus writeAll(int targetFd, const char *data, size_t length, off_t offset);
     bool cancelled() const { return m_control && m_control->cancelRequested(); }

@@ -95,9 +95,8 @@ FileStatus LinuxFileOperations::writeOut(WriteOutControl *control)
             if (const qint64 left = unwrittenBytes(); left >= 0)
                 control->bytesLeft(left);
         }
-        FileStatus status;
-        if (sync->waitFor(std::chrono::milliseconds(50), status))
-            return status;
+        if (const std::optional<FileStatus> status = sync->waitFor(std::chrono::milliseconds(50)))
+            return *status;
         if (control && control->stopRequested()) {
             m_leftWriting.push_back(std::move(sync));
             return FileStatus::of(FileProblem::Cancelled);
@@ -120,14 +119,14 @@ qint64 LinuxFileOperations::beginRun(const QString &source, const QString &outpu
     if (m_haveOutputFolder) {
         const QByteArray folder = QFile::encodeName(outputFolder);
         m_outputFolder = withoutTrailingSeparators(folder);
-        if (outputFolder.contains(QChar(0)))
-            m_rootStatus = FileStatus::fromErrno(ENOENT);
-        else
-            m_root = openFolder(*m_sys, folder, m_rootStatus);
+        OpenedFolder root = outputFolder.contains(QChar(0))
+            ? OpenedFolder {{}, FileStatus::fromErrno(ENOENT)}
+            : openFolder(*m_sys, folder);
+        m_root = std::move(root.folder);
+        m_rootStatus = root.status;
     }
-    SourceSnapshot first;
-    m_runSource.open(QFile::encodeName(source), &first);
-    return first ? qint64(first->st().st_size) : 0;
+    const SourceFile::Look first = m_runSource.open(QFile::encodeName(source));
+    return first.snapshot ? qint64(first.snapshot->st().st_size) : 0;
 }
 
 void LinuxFileOperations::endRun()
@@ -144,36 +143,37 @@ void LinuxFileOperations::endRun()
 
 // In a run, a path is taken apart below the output folder and its folder resolved beneath it;
 // outside one, the path's own folder is taken as it stands.
-FileStatus LinuxFileOperations::resolve(const QString &path, Place &place) const
+LinuxFileOperations::Place LinuxFileOperations::resolve(const QString &path) const
 {
+    const auto nowhere = [](FileStatus status) { return Place {{}, {}, status}; };
     if (!isUsablePath(path))
-        return FileStatus::of(FileProblem::OutsideOutputFolder);
+        return nowhere(FileStatus::of(FileProblem::OutsideOutputFolder));
     const QByteArray native = QFile::encodeName(path);
-    FileStatus status;
-    QByteArray folder;
+    PathSplit split;
+    OpenedFolder opened;
     if (m_inRun && m_haveOutputFolder) {
         const qsizetype prefix = m_outputFolder.size();
         if (!native.startsWith(m_outputFolder) || (native.size() > prefix && native[prefix] != '/'))
-            return FileStatus::of(FileProblem::OutsideOutputFolder);
+            return nowhere(FileStatus::of(FileProblem::OutsideOutputFolder));
         if (!m_root.isOpen())
-            return m_rootStatus;
+            return nowhere(m_rootStatus);
         QByteArray relative = native.mid(prefix);
         while (relative.startsWith('/'))
             relative.remove(0, 1);
-        splitLast(relative, folder, place.name);
-        place.folder = openFolderBeneath(*m_sys, m_root.fd(), folder, status);
+        split = splitLast(relative);
+        opened = openFolderBeneath(*m_sys, m_root.fd(), split.folder);
     } else {
-        splitLast(native, folder, place.name);
-        place.folder = openFolder(*m_sys, folder, status);
+        split = splitLast(native);
+        opened = openFolder(*m_sys, split.folder);
     }
-    return status;
+    return {std::move(opened.folder), split.name, opened.status};
 }
 
 FileStatus LinuxFileOperations::makeFolder(const QString &path)
 {
-    Place place;
-    if (const FileStatus status = resolve(path, place); !status)
-        return status;
+    const Place place = resolve(path);
+    if (!place.status)
+        return place.status;
     if (place.name.isEmpty() || place.name == ".")
         return FileStatus::fromErrno(EEXIST); // the output folder itself
     if (m_sys->makeDirAt(place.folder.fd(), place.name.constData(), 0777) != 0)
@@ -184,23 +184,24 @@ FileStatus LinuxFileOperations::makeFolder(const QString &path)
 FileStatus LinuxFileOperations::copyFile(const QString &source, const QString &target,
                                          CopyControl *control)
 {
-    Place place;
-    if (const FileStatus status = resolve(target, place); !status)
-        return status;
+    const Place place = resolve(target);
+    if (!place.status)
+        return place.status;
     // A name that ends in a separator, or the folder itself, can only be a folder.
     if (place.name.isEmpty() || place.name == "." || target.endsWith(u'/'))
         return FileStatus::fromErrno(EISDIR);
 
-    SourceSnapshot state;
     if (m_inRun && source == m_runSourceName) {
-        if (const FileStatus status = m_runSource.now(state); !status)
-            return status;
-        return copyInto(*state, m_runSource, place, control);
+        const SourceFile::Look now = m_runSource.now();
+        if (!now.status)
+            return now.status;
+        return copyInto(*now.snapshot, m_runSource, place, control);
     }
     SourceFile own(*m_sys);
-    FileStatus status = own.open(QFile::encodeName(source), &state);
+    const SourceFile::Look opened = own.open(QFile::encodeName(source));
+    FileStatus status = opened.status;
     if (status)
-        status = copyInto(*state, own, place, control);
+        status = copyInto(*opened.snapshot, own, place, control);
     if (!m_inRun) // no endRun() will come to wait for what this copy let go
         m_abandoned.waitUntilClosed();
     return status;
@@ -212,9 +213,7 @@ FileStatus LinuxFileOperations::copyInto(const SourceState &source, const Source
     const SourceView view = source.view();
     const int folder = place.folder.fd();
     if (!view.bytes && view.size > kLookFirstAbove) {
-        bool exists = false;
-        if (const FileStatus status =
-                examineTarget(*m_sys, folder, place.name, source.st(), exists);
+        if (const FileStatus status = examineTarget(*m_sys, folder, place.name, source.st()).status;
             !status)
             return status;
     }

@@ -47,14 +47,15 @@ public:
     qint64 unwrittenBytes() override;
 
 private:
-    // Where a name goes: an open folder and the last component.
+    // Where a name goes: an open folder and the last component, or why there is no such place.
     struct Place
     {
         FolderHandle folder;
         QByteArray name;
+        FileStatus status;
     };
 
-    FileStatus resolve(const QString &path, Place &place) const;
+    Place resolve(const QString &path) const;
     FileStatus copyInto(const SourceState &source, const SourceFile &watched, const Place &place,
                         CopyControl *control);
 

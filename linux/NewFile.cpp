@@ -35,14 +35,12 @@ QByteArray temporaryName()
     return ".klovix-" + random.rightJustified(13, '0') + ".tmp";
 }
 
-FileStatus examineTarget(LinuxSyscalls &sys, int folderFd, const QByteArray &name,
-                         const struct stat &source, bool &exists)
+namespace {
+
+// Whether a copy may replace what stands under the name.
+FileStatus examineExisting(LinuxSyscalls &sys, int folderFd, const QByteArray &name,
+                           const struct stat &st, const struct stat &source)
 {
-    struct stat st;
-    exists = false;
-    if (sys.statAt(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? FileStatus::success() : FileStatus::fromErrno(errno);
-    exists = true;
     if (S_ISLNK(st.st_mode)) {
         // The link goes and the copy takes its place, unless it leads to the source or a folder:
         // replacing those would not be what the name seems to promise.
@@ -67,6 +65,17 @@ FileStatus examineTarget(LinuxSyscalls &sys, int folderFd, const QByteArray &nam
         (errno == EACCES || errno == EPERM || errno == EROFS))
         return FileStatus::fromErrno(errno);
     return FileStatus::success();
+}
+
+} // namespace
+
+TargetCheck examineTarget(LinuxSyscalls &sys, int folderFd, const QByteArray &name,
+                          const struct stat &source)
+{
+    struct stat st;
+    if (sys.statAt(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return {errno == ENOENT ? FileStatus::success() : FileStatus::fromErrno(errno), false};
+    return {examineExisting(sys, folderFd, name, st, source), true};
 }
 
 NewFile::~NewFile()
@@ -176,11 +185,10 @@ FileStatus NewFile::placeUnnamed(const struct stat &source)
         }
         if (errno != EEXIST)
             return FileStatus::fromErrno(errno);
-        bool exists = false;
-        if (const FileStatus status = examineTarget(m_sys, m_folderFd, m_name, source, exists);
-            !status)
-            return status;
-        if (!exists)
+        const TargetCheck target = examineTarget(m_sys, m_folderFd, m_name, source);
+        if (!target.status)
+            return target.status;
+        if (!target.exists)
             continue; // gone meanwhile: link in as a new file
         if (const FileStatus synced = syncData(); !synced)
             return synced;
@@ -222,30 +230,27 @@ FileStatus NewFile::placeNamed(const struct stat &source, bool taken)
 {
     for (int attempt = 0; attempt < kPlaceAttempts; ++attempt) {
         if (!taken) {
-            if (const int result = moveToFreeName(); result == 0)
-                return FileStatus::success();
-            else if (errno != EEXIST)
-                return FileStatus::fromErrno(errno);
+            const FileStatus moved = moveToFreeName();
+            if (moved.ok() || moved != FileStatus::fromErrno(EEXIST))
+                return moved;
         }
         taken = false;
-        bool exists = false;
-        if (const FileStatus status = examineTarget(m_sys, m_folderFd, m_name, source, exists);
-            !status)
-            return status;
-        if (!exists)
+        const TargetCheck target = examineTarget(m_sys, m_folderFd, m_name, source);
+        if (!target.status)
+            return target.status;
+        if (!target.exists)
             continue;
         if (const FileStatus synced = syncData(); !synced)
             return synced;
-        bool again = false;
-        const FileStatus status = swapIn(source, again);
-        if (!again)
-            return status;
+        const Swap swap = swapIn(source);
+        if (!swap.nameTakenAgain)
+            return swap.status;
     }
     return FileStatus::fromErrno(EEXIST);
 }
 
-// 0 when the file now has its name, which was free; -1 with EEXIST when it was not.
-int NewFile::moveToFreeName()
+// Success when the file now has its name, which was free; EEXIST when it was not.
+FileStatus NewFile::moveToFreeName()
 {
     const char *temporary = m_temporary.constData();
     const char *name = m_name.constData();
@@ -253,7 +258,7 @@ int NewFile::moveToFreeName()
     if (m_ways.noReplace.load(std::memory_order_relaxed)) {
         result = m_sys.renameAt(m_folderFd, temporary, m_folderFd, name, RENAME_NOREPLACE);
         if (result != 0 && !refusesNamingWay(errno))
-            return -1;
+            return FileStatus::fromErrno(errno);
         if (result != 0)
             m_ways.noReplace.store(false, std::memory_order_relaxed);
     }
@@ -265,18 +270,16 @@ int NewFile::moveToFreeName()
         } else if (errno == EPERM || refusesNamingWay(errno)) {
             // No hard links here (FAT): look, then rename; only a race can slip in between.
             struct stat st;
-            if (m_sys.statAt(m_folderFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-                errno = EEXIST;
-                return -1;
-            }
+            if (m_sys.statAt(m_folderFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                return FileStatus::fromErrno(EEXIST);
             result = m_sys.renameAt(m_folderFd, temporary, m_folderFd, name, 0);
         }
     }
     if (result != 0)
-        return -1;
+        return FileStatus::fromErrno(errno);
     m_temporary.clear();
     m_placed = true;
-    return 0;
+    return FileStatus::success();
 }
 
 // The file under its temporary name takes the place of what stands under the name. Swapping the
@@ -284,7 +287,7 @@ int NewFile::moveToFreeName()
 // atomically as a rename over it does. Unlike that rename, it does not make ext4 write the new
 // data out at once, which for many small files costs more than the copy itself; and it lets us
 // look at what was replaced, and put it back if it turns out to be the source after all.
-FileStatus NewFile::swapIn(const struct stat &source, bool &again)
+NewFile::Swap NewFile::swapIn(const struct stat &source)
 {
     const char *temporary = m_temporary.constData();
     const char *name = m_name.constData();
@@ -305,38 +308,38 @@ FileStatus NewFile::swapIn(const struct stat &source, bool &again)
                 m_sys.renameAt(m_folderFd, temporary, m_folderFd, name, RENAME_EXCHANGE);
                 if (oldFd >= 0)
                     m_sys.closeFd(oldFd);
-                return looked && sameFile(old, source) ? FileStatus::of(FileProblem::TargetIsSource)
-                                                       : FileStatus::fromErrno(error);
+                return {looked && sameFile(old, source)
+                            ? FileStatus::of(FileProblem::TargetIsSource)
+                            : FileStatus::fromErrno(error)};
             }
             if (oldFd >= 0)
                 m_abandoned.close(oldFd);
             m_temporary.clear();
             m_placed = true;
-            return FileStatus::success();
+            return {FileStatus::success()};
         }
         if (errno == ENOENT) {
             // The name was freed meanwhile: the copy goes in as a new file.
             if (m_sys.renameAt(m_folderFd, temporary, m_folderFd, name, RENAME_NOREPLACE) == 0) {
                 m_temporary.clear();
                 m_placed = true;
-                return FileStatus::success();
+                return {FileStatus::success()};
             }
-            again = errno == EEXIST;
-            if (!again && !refusesNamingWay(errno))
-                return FileStatus::fromErrno(errno);
+            if (errno == EEXIST)
+                return {FileStatus::success(), true};
+            if (!refusesNamingWay(errno))
+                return {FileStatus::fromErrno(errno)};
         } else if (refusesNamingWay(errno)) {
             m_ways.exchange.store(false, std::memory_order_relaxed);
         } else {
-            return FileStatus::fromErrno(errno);
+            return {FileStatus::fromErrno(errno)};
         }
-        if (again)
-            return FileStatus::success();
     }
     if (m_sys.renameAt(m_folderFd, temporary, m_folderFd, name, 0) != 0)
-        return FileStatus::fromErrno(errno);
+        return {FileStatus::fromErrno(errno)};
     m_temporary.clear();
     m_placed = true;
-    return FileStatus::success();
+    return {FileStatus::success()};
 }
 
 // A file replaced before its successor's data is on the device would be lost to a power cut or a

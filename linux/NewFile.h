@@ -22,11 +22,18 @@ struct LearnedWays
     void reset();
 };
 
-// Whether a copy may put a file under `name`: a name that is free, a regular file that the user
-// may write, or a symbolic link (replaced itself, never written through). Never the source
-// itself, a folder, a FIFO, a device or a socket. `exists` tells whether something stands there.
-FileStatus examineTarget(LinuxSyscalls &sys, int folderFd, const QByteArray &name,
-                         const struct stat &source, bool &exists);
+// What stands under a target's name, as far as a copy is concerned.
+struct TargetCheck
+{
+    // Whether a copy may put a file under the name: a name that is free, a regular file that the
+    // user may write, or a symbolic link (replaced itself, never written through). Never the
+    // source itself, a folder, a FIFO, a device or a socket.
+    FileStatus status;
+    bool exists = false; // something stands there
+};
+
+TargetCheck examineTarget(LinuxSyscalls &sys, int folderFd, const QByteArray &name,
+                          const struct stat &source);
 
 // The name that a file gets for the moment just before it replaces another one. A program killed
 // at that moment leaves it behind, so it shows whose it is.
@@ -63,8 +70,15 @@ private:
     FileStatus placeUnnamed(const struct stat &source);
     FileStatus nameUnnamed();
     FileStatus placeNamed(const struct stat &source, bool taken);
-    int moveToFreeName();
-    FileStatus swapIn(const struct stat &source, bool &again);
+    FileStatus moveToFreeName();
+    // How a swap ended: with the file placed or failed, or with the name found free and then
+    // taken again by someone else, when the caller looks at the name again.
+    struct Swap
+    {
+        FileStatus status;
+        bool nameTakenAgain = false;
+    };
+    Swap swapIn(const struct stat &source);
     int linkUnnamed(const char *name);
     FileStatus syncData();
     void removeOwn(const QByteArray &name);

@@ -104,19 +104,13 @@ NameListFileResult PosixNameListFiles::readNameListFile(const QString &path,
 NameListFileResult PosixNameListFiles::writeNameListFile(const QString &path,
                                                          const NameListText &text)
 {
-    NameListFileResult result;
     // Written to a temporary file and renamed into place, so a failed write never leaves a
     // half-written list or destroys the old one.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        result.error = file.errorString();
-        return result;
-    }
+    if (!file.open(QIODevice::WriteOnly))
+        return failure(file.errorString());
     file.write(nameListFileBytes(text));
-    if (!file.commit()) { // also reports a failed write
-        result.error = file.errorString();
-        return result;
-    }
-    result.ok = true;
-    return result;
+    if (!file.commit()) // also reports a failed write
+        return failure(file.errorString());
+    return {};
 }

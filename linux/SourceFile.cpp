@@ -61,22 +61,18 @@ SourceView SourceState::view() const
     return view;
 }
 
-FileStatus SourceFile::open(const QByteArray &path, SourceSnapshot *first)
+SourceFile::Look SourceFile::open(const QByteArray &path)
 {
     close();
     m_path = path;
     struct stat seen;
     if (path.isEmpty() || path.contains('\0'))
-        return FileStatus::of(FileProblem::SourceMissing);
+        return {{}, FileStatus::of(FileProblem::SourceMissing)};
     if (m_sys.statAt(AT_FDCWD, path.constData(), &seen, 0) != 0)
-        return sourceProblem(errno);
+        return {{}, sourceProblem(errno)};
     if (const FileStatus status = typeProblem(seen); !status)
-        return status;
-    SourceSnapshot snapshot;
-    const FileStatus status = openAfresh(seen, snapshot);
-    if (first)
-        *first = snapshot;
-    return status;
+        return {{}, status};
+    return openAfresh(seen);
 }
 
 void SourceFile::close()
@@ -86,22 +82,23 @@ void SourceFile::close()
     m_path.clear();
 }
 
-FileStatus SourceFile::now(SourceSnapshot &snapshot)
+SourceFile::Look SourceFile::now()
 {
     if (m_path.isEmpty() || m_path.contains('\0'))
-        return FileStatus::of(FileProblem::SourceMissing);
+        return {{}, FileStatus::of(FileProblem::SourceMissing)};
     // One look at the path tells whether the file we hold is still the source, as it was.
     struct stat seen;
     if (m_sys.statAt(AT_FDCWD, m_path.constData(), &seen, 0) != 0)
-        return sourceProblem(errno);
+        return {{}, sourceProblem(errno)};
     if (const FileStatus status = typeProblem(seen); !status)
-        return status;
+        return {{}, status};
+    SourceSnapshot snapshot;
     {
         const std::lock_guard<std::mutex> lock(m_lock);
         snapshot = m_latest;
     }
     if (!snapshot || !sameState(snapshot->st(), seen))
-        return openAfresh(seen, snapshot);
+        return openAfresh(seen);
     if (!snapshot->isHeld() && mayHold(seen)) {
         if (SourceSnapshot held = withBytes(snapshot)) {
             const std::lock_guard<std::mutex> lock(m_lock);
@@ -110,33 +107,32 @@ FileStatus SourceFile::now(SourceSnapshot &snapshot)
             snapshot = held;
         }
     }
-    return FileStatus::success();
+    return {snapshot, FileStatus::success()};
 }
 
-FileStatus SourceFile::openAfresh(const struct stat &seen, SourceSnapshot &snapshot)
+SourceFile::Look SourceFile::openAfresh(const struct stat &seen)
 {
     // Non-blocking, so that a FIFO put in the file's place meanwhile cannot hang the copy.
     const int fd = openRetrying(m_sys, AT_FDCWD, m_path.constData(),
                                 O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
-        return sourceProblem(errno);
+        return {{}, sourceProblem(errno)};
     struct stat st;
     if (m_sys.statFd(fd, &st) != 0) {
         const int error = errno;
         m_sys.closeFd(fd);
-        return FileStatus::fromErrno(error);
+        return {{}, FileStatus::fromErrno(error)};
     }
     SourceSnapshot state = std::make_shared<const SourceState>(m_sys, fd, st);
     if (const FileStatus status = typeProblem(st); !status)
-        return status; // the state closes the descriptor
+        return {{}, status}; // the state closes the descriptor
     if (sameState(st, seen) && mayHold(st)) {
         if (SourceSnapshot held = withBytes(state))
             state = held;
     }
     const std::lock_guard<std::mutex> lock(m_lock);
     m_latest = state;
-    snapshot = state;
-    return FileStatus::success();
+    return {state, FileStatus::success()};
 }
 
 bool SourceFile::mayHold(const struct stat &st) const

@@ -51,21 +51,27 @@ class SourceFile
 public:
     explicit SourceFile(LinuxSyscalls &sys) : m_sys(sys) { }
 
-    // Starts watching the file under `path`; gives why it cannot be copied, if so, and the
-    // file as it is now in `first`.
-    FileStatus open(const QByteArray &path, SourceSnapshot *first = nullptr);
+    // A look at the source: the file as it is now, or why it cannot be copied (no snapshot then).
+    struct Look
+    {
+        SourceSnapshot snapshot;
+        FileStatus status;
+    };
+
+    // Starts watching the file under `path`.
+    Look open(const QByteArray &path);
     void close();
     const QByteArray &path() const { return m_path; }
 
     // The source as it is now, for a copy that starts now.
-    FileStatus now(SourceSnapshot &snapshot);
+    Look now();
 
     // Whether the file that the copy read from changed its size, times or identity (the path
     // naming another file) since the copy started.
     FileStatus checkUnchanged(const SourceState &state) const;
 
 private:
-    FileStatus openAfresh(const struct stat &seen, SourceSnapshot &snapshot);
+    Look openAfresh(const struct stat &seen);
     SourceSnapshot withBytes(const SourceSnapshot &state) const;
     bool mayHold(const struct stat &st) const;
 

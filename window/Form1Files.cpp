@@ -175,7 +175,7 @@ void Form1::loadNameList()
     if (path.isEmpty())
         return;
     const NameListFileResult loaded = m_nameLists.readNameListFile(path);
-    if (!loaded.ok) {
+    if (!loaded.ok()) {
         m_messages.showMessage(this, kApplicationTitle,
                                QStringLiteral("Не удалось прочитать файл-список %1\n%2")
                                    .arg(QDir::toNativeSeparators(path), loaded.error));
@@ -196,7 +196,7 @@ void Form1::saveNameList()
     // "names.lst.lst", as lists of this program always have been.
     const QString path = chosen + kNameListFileExtension;
     const NameListFileResult written = m_nameLists.writeNameListFile(path, text);
-    if (!written.ok) {
+    if (!written.ok()) {
         m_messages.showMessage(this, kApplicationTitle,
                                QStringLiteral("Не удалось записать файл-список %1\n%2")
                                    .arg(QDir::toNativeSeparators(path), written.error));

@@ -106,7 +106,7 @@ void TestNameListFile::read()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     const NameListFileResult result = nameListFromBytes(bytes);
-    QVERIFY2(result.ok, qPrintable(result.error));
+    QVERIFY2(result.ok(), qPrintable(result.error));
     QVERIFY(result.error.isEmpty());
     QCOMPARE(result.text, text);
 }
@@ -160,7 +160,7 @@ void TestNameListFile::refused()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, error);
     const NameListFileResult result = nameListFromBytes(bytes);
-    QVERIFY(!result.ok);
+    QVERIFY(!result.ok());
     QCOMPARE(result.error, error);
     QVERIFY(result.text.isEmpty());
 }
@@ -215,7 +215,7 @@ void TestNameListFile::limitEdges()
     QFETCH(QString, error);
     const NameListFileResult result = nameListFromBytes(bytes);
     QCOMPARE(result.error, error);
-    QCOMPARE(result.ok, error.isEmpty());
+    QCOMPARE(result.ok(), error.isEmpty());
     QCOMPARE(result.text.size(), text.size()); // a short message when a large text differs
     QCOMPARE(result.text, text);
 }
@@ -255,7 +255,7 @@ void TestNameListFile::windows1251AsGlibcReadsIt()
         // glibc leaves 0x98 unassigned; the reader shows it as the replacement character.
         const QString expected = known ? QString::fromUtf8(out) : QString(QChar(0xFFFD));
         const NameListFileResult result = nameListFromBytes(QByteArray(1, char(code)));
-        QVERIFY(result.ok);
+        QVERIFY(result.ok());
         QVERIFY2(result.text == "\r\n" + expected, qPrintable(QString::number(code, 16)));
     }
     ::iconv_close(convert);

@@ -102,7 +102,7 @@ void TestPosixNameListFiles::readsAsTheBytes()
     const NameListFileResult result = readNameListFile(path("in.lst"));
     const NameListFileResult expected = nameListFromBytes(bytes);
     QCOMPARE(result.error, expected.error);
-    QCOMPARE(result.ok, expected.ok);
+    QCOMPARE(result.ok(), expected.ok());
     QCOMPARE(result.text.size(), expected.text.size()); // a short message when a large text differs
     QCOMPARE(result.text, expected.text);
 }
@@ -173,7 +173,7 @@ void TestPosixNameListFiles::notARegularFile()
         ::close(writer);
     if (socketFd >= 0)
         ::close(socketFd);
-    QVERIFY(!result.ok);
+    QVERIFY(!result.ok());
     QCOMPARE(result.error, error);
     QVERIFY(result.text.isEmpty());
 }
@@ -188,7 +188,7 @@ void TestPosixNameListFiles::readsNoMoreThanTheLimit()
     QVERIFY(before >= 0);
     const NameListFileResult result = readNameListFile(path("big.lst"));
     const qint64 read = bytesReadSoFar() - before;
-    QVERIFY(!result.ok);
+    QVERIFY(!result.ok());
     QVERIFY(result.error.startsWith("Файл слишком велик"));
     QVERIFY2(read <= kLimits.fileBytes + 1 + 4096, qPrintable(QString::number(read)));
 }
@@ -201,7 +201,7 @@ void TestPosixNameListFiles::fileWhoseSizeIsGivenAsZero()
     const QByteArray name = comm.readAll().trimmed();
     QVERIFY(!name.isEmpty());
     const NameListFileResult result = readNameListFile("/proc/self/comm");
-    QVERIFY2(result.ok, qPrintable(result.error));
+    QVERIFY2(result.ok(), qPrintable(result.error));
     QCOMPARE(result.text, "\r\n" + QString::fromUtf8(name));
 }
 
@@ -222,24 +222,24 @@ void TestPosixNameListFiles::writtenBytes()
     QFETCH(QByteArray, bytes);
     putBytes("out.lst", "old content that is longer than the new one");
     const NameListFileResult result = writeNameListFile(path("out.lst"), text);
-    QVERIFY2(result.ok, qPrintable(result.error));
+    QVERIFY2(result.ok(), qPrintable(result.error));
     QCOMPARE(bytesOf("out.lst"), bytes);
 }
 
 void TestPosixNameListFiles::saveThenLoadAddsOneLeadingLine()
 {
     const QString text = "\r\na.txt\r\n";
-    QVERIFY(writeNameListFile(path("x.lst"), text).ok);
+    QVERIFY(writeNameListFile(path("x.lst"), text).ok());
     QCOMPARE(readNameListFile(path("x.lst")).text, QString("\r\n\r\na.txt\r\n"));
 
-    QVERIFY(writeNameListFile(path("empty.lst"), "").ok);
+    QVERIFY(writeNameListFile(path("empty.lst"), "").ok());
     QCOMPARE(readNameListFile(path("empty.lst")).text, QString("\r\n"));
 
     // A list read from UTF-16 is written back as UTF-8.
     putBytes("utf16.lst", utf16Bytes(QString::fromUtf8("имя.txt\r\n"), true));
     const NameListFileResult loaded = readNameListFile(path("utf16.lst"));
-    QVERIFY(loaded.ok);
-    QVERIFY(writeNameListFile(path("utf8.lst"), loaded.text).ok);
+    QVERIFY(loaded.ok());
+    QVERIFY(writeNameListFile(path("utf8.lst"), loaded.text).ok());
     QCOMPARE(bytesOf("utf8.lst"), QString::fromUtf8("\r\nимя.txt\r\n").toUtf8());
 }
 
@@ -247,7 +247,7 @@ void TestPosixNameListFiles::unreadable()
 {
     for (const QString &name : {QString("missing.lst"), QString()}) {
         const NameListFileResult result = readNameListFile(path(name)); // missing; a folder
-        QVERIFY(!result.ok);
+        QVERIFY(!result.ok());
         QVERIFY(!result.error.isEmpty());
         QVERIFY(result.text.isEmpty());
     }
@@ -259,7 +259,7 @@ void TestPosixNameListFiles::unwritableKeepsOldFile()
     for (const QString &name : {QString("no/such/folder/x.lst"), QString("dir.lst")}) {
         QVERIFY(QDir(m_dir->path()).mkpath("dir.lst"));
         const NameListFileResult result = writeNameListFile(path(name), "\r\na\r\n");
-        QVERIFY(!result.ok);
+        QVERIFY(!result.ok());
         QVERIFY(!result.error.isEmpty());
     }
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
