@@ -319,7 +319,7 @@ double engineRun(const CopyTargets &targets, int count, bool folders, bool waitF
     std::unique_ptr<LinuxFileOperations> files = waitForDevice
         ? std::make_unique<LinuxFileOperations>()
         : std::make_unique<NoWaitFileOperations>();
-    const bool allMade = performCopies(request, *files, watch).allMade();
+    const bool allMade = runCopies(request, *files, watch).allMade();
     const auto end = std::chrono::steady_clock::now();
     if (watch && wait)
         *wait = watch->waitFigures(end);

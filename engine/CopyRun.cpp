@@ -197,7 +197,7 @@ void makeCopies(SharedRun &run, int threads)
 
 } // namespace
 
-CopyOutcome performCopies(const CopyRequest &request, FileOperations &files, CopyProgress *progress)
+CopyOutcome runCopies(const CopyRequest &request, FileOperations &files, CopyProgress *progress)
 {
     CopyPlan plan(request);
     CopyOutcome outcome;
@@ -238,9 +238,4 @@ CopyOutcome performCopies(const CopyRequest &request, FileOperations &files, Cop
         outcome.writeOut = files.writeOut(&watch);
     }
     return outcome;
-}
-
-void runCopies(const CopyRequest &request, CopyHost &host)
-{
-    host.showMessage(closingMessage(request, performCopies(request, host)));
 }

@@ -119,7 +119,7 @@ std::optional<CopyOutcome> runWithProgress(QWidget *parent, const CopyRequest &r
     QEventLoop loop;
     std::unique_ptr<QThread> worker(QThread::create([&] {
         try {
-            outcome = performCopies(request, files, &progress);
+            outcome = runCopies(request, files, &progress);
         } catch (...) {
             failure = std::current_exception();
         }

@@ -19,7 +19,7 @@ using namespace TestFiles;
 namespace {
 
 // The real file operations with the closing message kept instead of shown.
-class RecordingHost : public CopyHost
+class RecordingHost : public FileOperations
 {
 public:
     FileStatus makeFolder(const QString &path) override { return m_files.makeFolder(path); }
@@ -34,7 +34,12 @@ public:
     void endRun() override { m_files.endRun(); }
     FileStatus writeOut(WriteOutControl *control) override { return m_files.writeOut(control); }
     qint64 unwrittenBytes() override { return m_files.unwrittenBytes(); }
-    void showMessage(const QString &text) override { messages << text; }
+    void showMessage(const QString &text) { messages << text; }
+    // The run as the window makes it: the copies, then the closing message.
+    void run(const CopyRequest &request)
+    {
+        showMessage(closingMessage(request, runCopies(request, *this)));
+    }
 
     QStringList messages;
 
@@ -227,7 +232,7 @@ void TestLinuxCopyRun::runs()
         mode, prefix, start, suffix, count, QStringLiteral("htm"), m_dir->filePath("src"), out);
     request.nameList = names;
     RecordingHost host;
-    runCopies(request, host);
+    host.run(request);
 
     QCOMPARE(host.messages.size(), 1);
     QCOMPARE(host.messages.first().split(u'\n'), message.replaceInStrings("{out}", out));
@@ -267,7 +272,7 @@ void TestLinuxCopyRun::diskFull()
                                QStringLiteral("bin"), m_dir->filePath("src"), out);
     request.sourcePath = m_source;
     RecordingHost host;
-    runCopies(request, host);
+    host.run(request);
 
     QCOMPARE(host.messages.value(0).split(u'\n'),
              QStringList({"Ошибка. Записано 3 из 5 копий в " + out, kFailedHeader,
@@ -302,7 +307,7 @@ void TestLinuxCopyRun::readOnlyOutput()
             mode, "f", 1, QString(), 3, QStringLiteral("htm"), m_dir->filePath("src"), out);
         RecordingHost host;
         StoppingProgress progress(std::numeric_limits<qint64>::max());
-        const CopyOutcome outcome = performCopies(request, host, &progress);
+        const CopyOutcome outcome = runCopies(request, host, &progress);
         host.showMessage(closingMessage(request, outcome));
         const QString first = mode == CopyMode::NumberedFlat ? "f1.htm" : "f1/f1.htm";
         QCOMPARE(host.messages, QStringList({kError + "\n«" + first + "»: " + reason}));
@@ -322,7 +327,7 @@ void TestLinuxCopyRun::stopped()
                                QStringLiteral("htm"), m_dir->filePath("src"), out);
     RecordingHost host;
     StoppingProgress progress(2);
-    const CopyOutcome outcome = performCopies(request, host, &progress);
+    const CopyOutcome outcome = runCopies(request, host, &progress);
     QCOMPARE(closingMessage(request, outcome),
              "Запись остановлена. Записано 2 из 5 копий в " + out);
     QCOMPARE(tree(out), QStringList({"c1/", "c1/c1.htm", "c2/", "c2/c2.htm"}));

@@ -183,7 +183,7 @@ void TestLinuxWriteOut::writeOutFails()
     sys.syncError = error;
     LinuxFileOperations files(&sys);
     WaitWatcher watcher;
-    const CopyOutcome outcome = performCopies(request(3), files, &watcher);
+    const CopyOutcome outcome = runCopies(request(3), files, &watcher);
     QCOMPARE(outcome.made, 3);
     QCOMPARE(outcome.writeOut, FileStatus::fromErrno(error));
     QCOMPARE(sys.syncCalls.load(), 1);
@@ -213,7 +213,7 @@ void TestLinuxWriteOut::waitStopped()
         auto letSyncEnd = qScopeGuard([&release] { release.set_value(); });
         WaitWatcher watcher;
         watcher.stopWaiting = true;
-        const CopyOutcome outcome = performCopies(request(4), files, &watcher);
+        const CopyOutcome outcome = runCopies(request(4), files, &watcher);
         // Returned while the write-out is still held up.
         QCOMPARE(released.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
         QCOMPARE(outcome.made, 4);
@@ -237,7 +237,7 @@ void TestLinuxWriteOut::stoppedCopiesWrittenOut()
     LinuxFileOperations files(&sys);
     WaitWatcher watcher;
     watcher.stopAfterCopies = 2;
-    const CopyOutcome outcome = performCopies(request(5), files, &watcher);
+    const CopyOutcome outcome = runCopies(request(5), files, &watcher);
     QCOMPARE(outcome.made, 2);
     QCOMPARE(sys.syncCalls.load(), 1);
     QCOMPARE(closingMessage(request(5), outcome),
@@ -248,7 +248,7 @@ void TestLinuxWriteOut::stoppedCopiesWrittenOut()
     LinuxFileOperations noFiles(&none);
     WaitWatcher stopAtOnce;
     stopAtOnce.stopAfterCopies = 0;
-    QCOMPARE(performCopies(request(5), noFiles, &stopAtOnce).made, 0);
+    QCOMPARE(runCopies(request(5), noFiles, &stopAtOnce).made, 0);
     QCOMPARE(none.syncCalls.load(), 0);
     QCOMPARE(stopAtOnce.writeOutStarts.load(), 0);
 }
@@ -334,7 +334,7 @@ void TestLinuxWriteOut::deviceHoldsEveryCopy()
         const CopyRequest eight =
             CopyRequests::numbered(CopyMode::NumberedFlat, "scan", 1, QString(), 8,
                                    QStringLiteral("htm"), m_dir->filePath("src"), out);
-        const CopyOutcome outcome = performCopies(eight, files);
+        const CopyOutcome outcome = runCopies(eight, files);
         // The closing message is due now: what the device holds at this moment is what a stick
         // pulled out now would hold.
         QVERIFY(QFile::copy(image, snapshot));
