@@ -1,9 +1,10 @@
 #include "dialogs/FileDialogService.h"
+#include "linux/LinuxFileOperations.h"
+#include "linux/PosixNameListFiles.h"
 #include "platform/ApplicationFolder.h"
 #include "platform/DBusDesktopShell.h"
 #include "platform/DesktopLinkOpener.h"
 #include "platform/DisplayCheck.h"
-#include "platform/PosixFileOperations.h"
 #include "platform/QtFileDialogBackend.h"
 #include "platform/QtFolderBrowser.h"
 #include "platform/QtMessageBoxes.h"
@@ -33,10 +34,11 @@ int main(int argc, char *argv[])
     QtFolderBrowser folderBrowser;
     QtMessageBoxes messages;
     DesktopLinkOpener links;
-    PosixFileOperations files;
+    LinuxFileOperations files;
+    PosixNameListFiles nameLists;
     DBusDesktopShell desktop;
 
-    Form1 window({fileDialogs, folderBrowser, messages, links, files, folder, &desktop});
+    Form1 window({fileDialogs, folderBrowser, messages, links, files, nameLists, folder, &desktop});
     window.show();
     return application.exec();
 }

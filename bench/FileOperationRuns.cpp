@@ -1,6 +1,6 @@
 #include "bench/FileOperationRuns.h"
 
-#include "platform/PosixFileOperations.h"
+#include "linux/LinuxFileOperations.h"
 
 #include <QString>
 
@@ -68,7 +68,7 @@ double twoThreads(const CopyTargets &targets)
         folders.push_back(out + '/' + text(folder));
 
     const auto start = Clock::now();
-    PosixFileOperations files;
+    LinuxFileOperations files;
     files.beginRun(source, out);
     std::atomic<bool> failed {false};
     auto copies = [&](size_t first) {
@@ -90,7 +90,7 @@ double twoThreads(const CopyTargets &targets)
 double firstProgress(const std::string &source, const std::string &outputFolder)
 {
     const auto start = Clock::now();
-    PosixFileOperations files;
+    LinuxFileOperations files;
     files.beginRun(text(source), text(outputFolder));
     FirstReport control;
     const FileStatus status =
@@ -103,7 +103,7 @@ double firstProgress(const std::string &source, const std::string &outputFolder)
 
 StopTime cancelLatency(const std::string &source, const std::string &outputFolder)
 {
-    PosixFileOperations files;
+    LinuxFileOperations files;
     SharedControl control;
     std::atomic<bool> done {false};
     Clock::time_point requested;

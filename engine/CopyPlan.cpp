@@ -10,28 +10,13 @@ bool isListMode(CopyMode mode)
     return mode == CopyMode::ListFlat || mode == CopyMode::ListFolders;
 }
 
-// The names of a list are the lines that a CR LF ends; whatever follows the last one is the line
-// still being typed. Walks the text in place, so even a long list is never split into a copy.
-template<typename Visit>
-void forEachName(QStringView text, qsizetype &position, Visit visit)
-{
-    while (true) {
-        const qsizetype end = text.indexOf(kCrLf, position);
-        if (end < 0)
-            return;
-        const QStringView name = text.mid(position, end - position);
-        position = end + kCrLf.size();
-        if (!name.isEmpty() && !visit(name))
-            return;
-    }
-}
-
+// An empty line of the list makes no copy.
 qint64 listedNameCount(const NameListText &text)
 {
     qint64 count = 0;
     qsizetype position = 0;
-    forEachName(text, position, [&count](QStringView) {
-        ++count;
+    forEachName(text, position, [&count](QStringView name) {
+        count += name.isEmpty() ? 0 : 1;
         return true;
     });
     return count;
@@ -107,6 +92,8 @@ bool CopyPlan::takeListed(PlannedCopy &copy)
         const QMutexLocker locker(&m_listLock);
         bool found = false;
         forEachName(m_request.nameList, m_listPosition, [&](QStringView next) {
+            if (next.isEmpty())
+                return true;
             name = next;
             found = true;
             return false;

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -273,40 +272,24 @@ private:
 // makes the copy, just before it.
 void makeCopies(SharedRun &run, int threads)
 {
-    std::exception_ptr helperFailure;
+    // The file operations tell every failure by their FileStatus and throw nothing; the one
+    // failure caught here is the system's refusal of another thread.
     std::thread helper;
     if (threads > 1) {
         try {
-            helper = std::thread([&run, &helperFailure] {
-                try {
-                    CopyWorker(run, 1).run();
-                } catch (...) {
-                    helperFailure = std::current_exception();
-                    run.halted.store(true);
-                }
-            });
+            helper = std::thread([&run] { CopyWorker(run, 1).run(); });
         } catch (const std::system_error &) {
             // No thread to be had: one makes all the copies, as it would without parallel copies.
         }
     }
-    // Should this thread's copies throw, the helper stops at its next copy and is waited for.
-    auto joinHelper = qScopeGuard([&run, &helper] {
-        if (helper.joinable()) {
-            run.halted.store(true);
-            helper.join();
-        }
-    });
     CopyWorker(run, 0).run();
-    joinHelper.dismiss();
     if (helper.joinable())
         helper.join();
-    if (helperFailure)
-        std::rethrow_exception(helperFailure);
 }
 
 } // namespace
 
-CopyOutcome performCopies(const CopyRequest &request, FileOperations &files, CopyProgress *progress)
+CopyOutcome runCopies(const CopyRequest &request, FileOperations &files, CopyProgress *progress)
 {
     CopyPlan plan(request);
     CopyOutcome outcome;
@@ -347,9 +330,4 @@ CopyOutcome performCopies(const CopyRequest &request, FileOperations &files, Cop
         outcome.writeOut = files.writeOut(&watch);
     }
     return outcome;
-}
-
-void runCopies(const CopyRequest &request, CopyHost &host)
-{
-    host.showMessage(closingMessage(request, performCopies(request, host)));
 }

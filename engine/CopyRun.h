@@ -9,14 +9,6 @@
 #include <QString>
 #include <QtGlobal>
 
-// Everything a run touches: the file system and the one closing message box.
-class CopyHost : public FileOperations
-{
-public:
-    // A modal box with the text, one OK button, no icon and the title "Кловикс".
-    virtual void showMessage(const QString &text) = 0;
-};
-
 // Hears how a run goes on and may stop it. When the file operations allow parallel copies, two
 // copying threads call it at once, so an implementation must then be thread-safe.
 class CopyProgress
@@ -53,11 +45,9 @@ public:
 // Sources up to this size are copied on two threads when the file operations allow it.
 inline constexpr qint64 kLargestParallelSource = qint64(8) << 20;
 
-// Makes the folders and copies of one run, then waits until the copies made are on the device.
-// When the file operations allow it and the source is no larger than kLargestParallelSource, the
-// copies are made on two threads; the outcome is the same as on one.
-CopyOutcome performCopies(const CopyRequest &request, FileOperations &files,
-                          CopyProgress *progress = nullptr);
-
-// One whole run: all copies, then the closing message.
-void runCopies(const CopyRequest &request, CopyHost &host);
+// One whole run: makes the folders and copies, then waits until the copies made are on the
+// device. When the file operations allow it and the source is no larger than
+// kLargestParallelSource, the copies are made on two threads; the outcome is the same as on one.
+// The run ends with the one message that closingMessage() makes of the outcome.
+CopyOutcome runCopies(const CopyRequest &request, FileOperations &files,
+                      CopyProgress *progress = nullptr);

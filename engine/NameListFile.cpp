@@ -2,16 +2,9 @@
 
 #include "engine/GroupedNumber.h"
 
-#include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <array>
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -59,23 +52,6 @@ QString sizeText(qint64 bytes)
     constexpr qint64 mebibyte = 1024 * 1024;
     return bytes % mebibyte == 0 ? groupedNumber(bytes / mebibyte) + QStringLiteral(" МиБ")
                                  : groupedNumber(bytes) + QStringLiteral(" байт");
-}
-
-QString notAFileReason(mode_t mode)
-{
-    const char *what = nullptr;
-    if (S_ISDIR(mode))
-        what = "папка";
-    else if (S_ISFIFO(mode))
-        what = "именованный канал (FIFO)";
-    else if (S_ISCHR(mode) || S_ISBLK(mode))
-        what = "устройство";
-    else if (S_ISSOCK(mode))
-        what = "сокет";
-    else
-        what = "не обычный файл";
-    return QStringLiteral("Это %1, а список имён читается только из обычного файла.")
-        .arg(QString::fromUtf8(what));
 }
 
 NameListFileResult failure(const QString &error)
@@ -175,28 +151,9 @@ NameListFileResult listTextOf(const QString &content, const NameListLimits &limi
     }
     text.chop(2);
     NameListFileResult result;
-    result.ok = true;
     result.text = text;
     return result;
 }
-
-// Closes the file however the read ends.
-class ReadDescriptor
-{
-public:
-    explicit ReadDescriptor(int fd) : m_fd(fd) { }
-    ~ReadDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    ReadDescriptor(const ReadDescriptor &) = delete;
-    ReadDescriptor &operator=(const ReadDescriptor &) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 } // namespace
 
@@ -212,70 +169,31 @@ NameListFileResult nameListFromBytes(const QByteArray &bytes, const NameListLimi
     return listTextOf(decoded.content, limits);
 }
 
-NameListFileResult readNameListFile(const QString &path, const NameListLimits &limits)
+QString notAFileReason(NotAFile kind)
 {
-    // Without blocking: a FIFO would otherwise hold the window until someone writes to it.
-    // Only what the open gives is looked at, so nothing can be put in its place meanwhile.
-    const QByteArray name = QFile::encodeName(path);
-    const ReadDescriptor file(
-        ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat status
-    {
-    };
-    if (file.get() < 0) {
-        const int error = errno;
-        // A socket cannot be opened at all: say so rather than "No such device or address".
-        if (error == ENXIO && ::stat(name.constData(), &status) == 0 && S_ISSOCK(status.st_mode))
-            return failure(notAFileReason(status.st_mode));
-        return failure(qt_error_string(error));
+    const char *what = nullptr;
+    switch (kind) {
+    case NotAFile::Folder:
+        what = "папка";
+        break;
+    case NotAFile::Fifo:
+        what = "именованный канал (FIFO)";
+        break;
+    case NotAFile::Device:
+        what = "устройство";
+        break;
+    case NotAFile::Socket:
+        what = "сокет";
+        break;
+    case NotAFile::Other:
+        what = "не обычный файл";
+        break;
     }
-    if (::fstat(file.get(), &status) != 0)
-        return failure(qt_error_string(errno));
-    if (!S_ISREG(status.st_mode))
-        return failure(notAFileReason(status.st_mode));
-
-    // The size that stat gives may be 0 (files under /proc) or change while the file is read:
-    // the read goes on to the end, but never beyond one byte more than the limit.
-    const qint64 cap = limits.fileBytes + 1;
-    QByteArray bytes;
-    bytes.resize(qsizetype(qBound<qint64>(1, qint64(status.st_size) + 1, cap)));
-    qsizetype filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) {
-            if (filled >= cap)
-                break;
-            bytes.resize(qsizetype(qMin<qint64>(cap, qint64(filled) * 2 + 4096)));
-        }
-        const ssize_t got =
-            ::read(file.get(), bytes.data() + filled, size_t(bytes.size() - filled));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return failure(qt_error_string(errno));
-        }
-        if (got == 0)
-            break;
-        filled += got;
-    }
-    bytes.truncate(filled);
-    return nameListFromBytes(bytes, limits);
+    return QStringLiteral("Это %1, а список имён читается только из обычного файла.")
+        .arg(QString::fromUtf8(what));
 }
 
-NameListFileResult writeNameListFile(const QString &path, const NameListText &text)
+QByteArray nameListFileBytes(const NameListText &text)
 {
-    NameListFileResult result;
-    // Written to a temporary file and renamed into place, so a failed write never leaves a
-    // half-written list or destroys the old one.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        result.error = file.errorString();
-        return result;
-    }
-    file.write(QString(text + kCrLf).toUtf8());
-    if (!file.commit()) { // also reports a failed write
-        result.error = file.errorString();
-        return result;
-    }
-    result.ok = true;
-    return result;
+    return QString(text + kCrLf).toUtf8();
 }

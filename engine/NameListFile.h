@@ -8,11 +8,13 @@
 
 #include <climits>
 
+// A list file read or written, or why it could not be: the reason in words, for the message box.
 struct NameListFileResult
 {
-    bool ok = false;
     NameListText text; // the loaded list text (loads only)
-    QString error; // why the file could not be read or written, for the message box
+    QString error; // empty when the file was read or written
+
+    bool ok() const { return error.isEmpty(); }
 };
 
 // What a list file may hold. The list box shows the largest such list without a freeze: its
@@ -25,16 +27,19 @@ struct NameListLimits
     qsizetype lineBytes = PATH_MAX - 1; // the line in UTF-8, as it reaches the system calls
 };
 
-// Reads a ".lst" file: lines end at CR LF, a lone CR or a lone LF; the result is CR LF followed by
-// the lines joined with CR LF, or "" for a file without lines. UTF-8 (a byte-order mark is
-// skipped), or UTF-16 LE or BE with its byte-order mark; a file that is not valid UTF-8 is read as
-// Windows-1251. Only a regular file is read, never more than the limit; a file beyond the limits,
-// a line that holds a NUL character and damaged UTF-16 are refused, and the error says why.
-NameListFileResult readNameListFile(const QString &path, const NameListLimits &limits = {});
-
-// The list text that a file of these bytes gives, as readNameListFile reads it.
+// The list text of a list file's bytes, as the window loads it: lines end at CR LF, a lone CR or a
+// lone LF; the result is CR LF followed by the lines joined with CR LF, or "" for a file without
+// lines. UTF-8 (a byte-order mark is skipped), or UTF-16 LE or BE with its byte-order mark; bytes
+// that are not valid UTF-8 are read as Windows-1251. Bytes beyond the limits, a line that holds a
+// NUL character and damaged UTF-16 are refused, and the error says why.
 NameListFileResult nameListFromBytes(const QByteArray &bytes, const NameListLimits &limits = {});
 
-// Writes the text followed by CR LF, in UTF-8 without a byte-order mark. The old file stays whole
-// when the write fails.
-NameListFileResult writeNameListFile(const QString &path, const NameListText &text);
+// A list is read only from a regular file; what else a path may name.
+enum class NotAFile { Folder, Fifo, Device, Socket, Other };
+
+// Why a list is not read from what the path names, for the message box.
+QString notAFileReason(NotAFile kind);
+
+// The bytes of a list file that holds the text: the text followed by CR LF, in UTF-8 without a
+// byte-order mark.
+QByteArray nameListFileBytes(const NameListText &text);

@@ -2,9 +2,12 @@
 
 QStringList parseNameList(const NameListText &text)
 {
-    // Every piece but the last is ended by a CR LF; the last is the line still being typed.
-    QStringList names = text.split(kCrLf);
-    names.removeLast();
+    QStringList names;
+    qsizetype position = 0;
+    forEachName(text, position, [&names](QStringView name) {
+        names.append(name.toString());
+        return true;
+    });
     return names;
 }
 

@@ -4,7 +4,7 @@
 # The drawing is the plan; the build must be exactly it: every target_link_libraries link between
 # the program's folders is an arrow of the drawing, every arrow is such a link, and a file that
 # includes another folder's header ("engine/CopyRun.h") has its folder link that folder. Only
-# main.cpp links platform/. The folders are those the top CMakeLists.txt adds, with main.cpp for
+# main.cpp links linux/ and platform/. The folders are those the top CMakeLists.txt adds, with main.cpp for
 # the program itself; tests/ and bench/ stand beside the program and are not layers.
 #
 # How the test reads the drawing (the fenced block under "## Architecture"): a label is a folder
@@ -18,8 +18,10 @@ cmake_minimum_required(VERSION 3.22)
 
 set(problems)
 
-# --- Includes that no link may make right: the windows and the engine never include platform/,
-# and the engine never includes Qt's GUI modules.
+# --- Includes that no link may make right: the windows and the engine never include linux/ or
+# platform/; the engine never includes Qt's GUI modules, a system header or a Qt file class, as
+# its rules work on names, texts and bytes, and the files themselves are reached through the
+# interfaces that linux/ implements.
 file(GLOB_RECURSE upper_files
     ${SOURCE_DIR}/window/*.h ${SOURCE_DIR}/window/*.cpp
     ${SOURCE_DIR}/about/*.h ${SOURCE_DIR}/about/*.cpp
@@ -27,7 +29,7 @@ file(GLOB_RECURSE upper_files
     ${SOURCE_DIR}/dialogs/*.h ${SOURCE_DIR}/dialogs/*.cpp
     ${SOURCE_DIR}/engine/*.h ${SOURCE_DIR}/engine/*.cpp)
 foreach(file IN LISTS upper_files)
-    file(STRINGS ${file} includes REGEX "^#include [\"<]platform/")
+    file(STRINGS ${file} includes REGEX "^#include [\"<](linux|platform)/")
     if(includes)
         list(APPEND problems "${file}: ${includes}")
     endif()
@@ -37,6 +39,15 @@ foreach(file IN LISTS engine_files)
     file(STRINGS ${file} includes REGEX "^#include <Q(tGui|tWidgets|Widget|Window|Dialog|Painter|Pixmap|Image|Color|Font|Palette)")
     if(includes)
         list(APPEND problems "${file}: ${includes}")
+    endif()
+    file(STRINGS ${file} includes REGEX "^#include <([a-z0-9_]+/)*[a-z0-9_]+\\.h>")
+    if(includes)
+        list(APPEND problems "${file} includes a system header: ${includes}")
+    endif()
+    file(STRINGS ${file} includes
+         REGEX "^#include <Q(File|SaveFile|FileDevice|TemporaryFile|TemporaryDir|Dir|DirIterator|FileInfo|StorageInfo)>")
+    if(includes)
+        list(APPEND problems "${file} includes a Qt file class: ${includes}")
     endif()
 endforeach()
 
@@ -111,8 +122,8 @@ foreach(node IN LISTS nodes)
 endforeach()
 
 foreach(link IN LISTS linked)
-    if(link MATCHES " -> platform/$" AND NOT link MATCHES "^main.cpp ")
-        list(APPEND problems "only main.cpp links platform/, but ${link}")
+    if(link MATCHES " -> (linux|platform)/$" AND NOT link MATCHES "^main.cpp ")
+        list(APPEND problems "only main.cpp links linux/ and platform/, but ${link}")
     endif()
 endforeach()
 

@@ -151,7 +151,7 @@ RunEnd runWithProgress(QWidget *parent, const CopyRequest &request, FileOperatio
     QEventLoop loop;
     std::unique_ptr<QThread> worker(QThread::create([&] {
         try {
-            outcome = performCopies(request, files, &progress);
+            outcome = runCopies(request, files, &progress);
         } catch (...) {
             failure = std::current_exception();
         }

@@ -74,6 +74,7 @@ Form1::Form1(const Form1Services &services, QWidget *parent)
       m_messages(services.messages),
       m_links(services.links),
       m_files(services.files),
+      m_nameLists(services.nameLists),
       m_desktop(services.desktop),
       m_applicationFolder(services.applicationFolder)
 {

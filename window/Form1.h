@@ -15,6 +15,7 @@ class FileOperations;
 class FolderBrowser;
 class LinkOpener;
 class MessageBoxes;
+class NameListFiles;
 class QKeyEvent;
 struct CopyRequest;
 
@@ -41,6 +42,7 @@ struct Form1Services
     MessageBoxes &messages;
     LinkOpener &links;
     FileOperations &files;
+    NameListFiles &nameLists;
     QString applicationFolder; // where the list-file dialogs start
     // The taskbar entry's progress and the notification at the end of a long run nobody saw
     // end; none without it.
@@ -141,6 +143,7 @@ private:
     MessageBoxes &m_messages;
     LinkOpener &m_links;
     FileOperations &m_files;
+    NameListFiles &m_nameLists;
     DesktopShell *m_desktop;
     QString m_applicationFolder;
 

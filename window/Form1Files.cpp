@@ -6,7 +6,7 @@
 #include "dialogs/FileDialogService.h"
 #include "dialogs/FolderBrowser.h"
 #include "dialogs/MessageBoxes.h"
-#include "engine/NameListFile.h"
+#include "dialogs/NameListFiles.h"
 #include "engine/PathNames.h"
 #include "widgets/BoxColour.h"
 
@@ -174,8 +174,8 @@ void Form1::loadNameList()
     const QString path = askForListFile(ListFileDialog::Open);
     if (path.isEmpty())
         return;
-    const NameListFileResult loaded = readNameListFile(path);
-    if (!loaded.ok) {
+    const NameListFileResult loaded = m_nameLists.readNameListFile(path);
+    if (!loaded.ok()) {
         m_messages.showMessage(this, kApplicationTitle,
                                QStringLiteral("Не удалось прочитать файл-список %1\n%2")
                                    .arg(QDir::toNativeSeparators(path), loaded.error));
@@ -195,8 +195,8 @@ void Form1::saveNameList()
     // The extension is added whatever the chosen name ends with: "names.lst" is written as
     // "names.lst.lst", as lists of this program always have been.
     const QString path = chosen + kNameListFileExtension;
-    const NameListFileResult written = writeNameListFile(path, text);
-    if (!written.ok) {
+    const NameListFileResult written = m_nameLists.writeNameListFile(path, text);
+    if (!written.ok()) {
         m_messages.showMessage(this, kApplicationTitle,
                                QStringLiteral("Не удалось записать файл-список %1\n%2")
                                    .arg(QDir::toNativeSeparators(path), written.error));

@@ -9,7 +9,8 @@
 #include "dialogs/FolderBrowser.h"
 #include "dialogs/LinkOpener.h"
 #include "dialogs/MessageBoxes.h"
-#include "platform/PosixFileOperations.h"
+#include "linux/LinuxFileOperations.h"
+#include "linux/PosixNameListFiles.h"
 #include "platform/QtFileDialogBackend.h"
 #include "platform/QtFolderBrowser.h"
 #include "platform/Translations.h"
@@ -118,8 +119,9 @@ bool shootMainWindow(Shooter &shooter)
     NoFolder folderBrowser;
     NoMessages messages;
     NoLinks links;
-    PosixFileOperations files;
-    Form1 window({fileDialogs, folderBrowser, messages, links, files, QDir::tempPath()});
+    LinuxFileOperations files;
+    PosixNameListFiles nameLists;
+    Form1 window({fileDialogs, folderBrowser, messages, links, files, nameLists, QDir::tempPath()});
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return false;
@@ -257,8 +259,9 @@ bool shootFileDialogs(Shooter &shooter, const QString &siteFolder)
     QtFolderBrowser folderBrowser;
     NoMessages messages;
     NoLinks links;
-    PosixFileOperations files;
-    Form1 window({fileDialogs, folderBrowser, messages, links, files, siteFolder});
+    LinuxFileOperations files;
+    PosixNameListFiles nameLists;
+    Form1 window({fileDialogs, folderBrowser, messages, links, files, nameLists, siteFolder});
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return false;

@@ -2,6 +2,7 @@
 
 #include "engine/CopyRequest.h"
 #include "engine/NameListText.h"
+#include "linux/PosixNameListFiles.h"
 #include "tests/support/Utf16Bytes.h"
 
 #include <QFile>
@@ -113,21 +114,19 @@ Expected expectedReading(const QByteArray &bytes, const NameListLimits &limits)
 QString nameListProblem(const QByteArray &bytes, const NameListLimits &limits)
 {
     const NameListFileResult result = nameListFromBytes(bytes, limits);
-    if (result.ok != result.error.isEmpty())
-        return "ok and error disagree: " + shown(result.error);
-    if (!result.ok && !result.text.isEmpty())
+    if (!result.ok() && !result.text.isEmpty())
         return "a refused list gives text";
     const NameListFileResult again = nameListFromBytes(bytes, limits);
-    if (again.ok != result.ok || again.text != result.text || again.error != result.error)
+    if (again.ok() != result.ok() || again.text != result.text || again.error != result.error)
         return "two readings of the same bytes differ";
 
     const Expected expected = expectedReading(bytes, limits);
-    if (expected.ok != result.ok)
+    if (expected.ok != result.ok())
         return QStringLiteral("accepted: %1, expected: %2 (%3)")
-            .arg(result.ok)
+            .arg(result.ok())
             .arg(expected.ok)
             .arg(shown(result.error));
-    if (!result.ok)
+    if (!result.ok())
         return {};
     if (result.text != expected.text)
         return "text " + shown(result.text) + " expected " + shown(expected.text);
@@ -161,13 +160,13 @@ QString nameListProblem(const QByteArray &bytes, const NameListLimits &limits)
                                       utf16Bytes(text.mid(2) + kCrLf, false)};
     for (const QByteArray &form : writtenBack) {
         const NameListFileResult reread = nameListFromBytes(form, roomy);
-        if (!reread.ok || reread.text != text)
+        if (!reread.ok() || reread.text != text)
             return "written back, the list reads " + shown(reread.text) + shown(reread.error);
     }
     // Saved as the program saves it, the list reads back with one more empty line on top.
     roomy.lines = limits.lines + 1;
     const NameListFileResult saved = nameListFromBytes(QString(text + kCrLf).toUtf8(), roomy);
-    if (!saved.ok || saved.text != kCrLf + text)
+    if (!saved.ok() || saved.text != kCrLf + text)
         return "saved and loaded, the list reads " + shown(saved.text) + shown(saved.error);
     return {};
 }
@@ -179,9 +178,9 @@ QString nameListFileProblem(const QString &path, const QByteArray &bytes,
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         return "cannot write " + path;
     file.close();
-    const NameListFileResult fromFile = readNameListFile(path, limits);
+    const NameListFileResult fromFile = PosixNameListFiles().readNameListFile(path, limits);
     const NameListFileResult fromBytes = nameListFromBytes(bytes, limits);
-    if (fromFile.ok != fromBytes.ok || fromFile.text != fromBytes.text ||
+    if (fromFile.ok() != fromBytes.ok() || fromFile.text != fromBytes.text ||
         fromFile.error != fromBytes.error)
         return "the file reads " + shown(fromFile.text) + shown(fromFile.error) + ", its bytes " +
             shown(fromBytes.text) + shown(fromBytes.error);

@@ -24,7 +24,7 @@ namespace {
 // Records every host operation; folders and copies named in `failing` fail, each copy reports the
 // source's size in `pieces`. Thread-safe, so that it can stand for file operations that allow
 // parallel copies.
-class RecordingHost : public CopyHost
+class RecordingHost : public FileOperations
 {
 public:
     explicit RecordingHost(bool parallel = false) : m_parallel(parallel) { }
@@ -61,7 +61,12 @@ public:
         return writeOutResult;
     }
     qint64 unwrittenBytes() override { return unwritten; }
-    void showMessage(const QString &text) override { messages << text; }
+    void showMessage(const QString &text) { messages << text; }
+    // The run as the window makes it: the copies, then the closing message.
+    void run(const CopyRequest &request)
+    {
+        showMessage(closingMessage(request, runCopies(request, *this)));
+    }
 
     QStringList log() const
     {
@@ -321,13 +326,13 @@ void TestCopyRun::operations()
     QFETCH(QStringList, expected);
 
     RecordingHost host;
-    runCopies(request, host);
+    host.run(request);
     QCOMPARE(operationsOf(host), expected);
     QCOMPARE(host.messages.size(), 1);
     QVERIFY(!host.copiedWithoutControl());
 
     RecordingHost parallel(true);
-    runCopies(request, parallel);
+    parallel.run(request);
     QStringList operations = operationsOf(parallel);
     for (qsizetype i = 0; i < expected.size(); ++i) {
         if (!expected[i].startsWith("mkdir "))
@@ -438,7 +443,7 @@ void TestCopyRun::closingMessage()
     RecordingHost host;
     host.failing = failing;
     RecordingProgress progress;
-    const CopyOutcome outcome = performCopies(request, host, &progress);
+    const CopyOutcome outcome = runCopies(request, host, &progress);
     host.showMessage(::closingMessage(request, outcome));
     QCOMPARE(host.messages.size(), 1);
     QCOMPARE(host.messages.first().split(u'\n'), lines);
@@ -450,10 +455,10 @@ void TestCopyRun::closingMessage()
     QVERIFY(!outcome.stopped());
     QCOMPARE(outcome.failures.size(), qMin<qint64>(outcome.failed, kKeptFailures));
 
-    // runCopies shows the same single message.
+    // Without a progress to hear it, the run ends with the same message.
     RecordingHost whole;
     whole.failing = failing;
-    runCopies(request, whole);
+    whole.run(request);
     QCOMPARE(whole.messages, host.messages);
 }
 
@@ -595,13 +600,13 @@ void TestCopyRun::trailingSeparatorKeptInMessage()
     request.outputFolder = "/out/";
     RecordingHost host;
     host.existingFolders.insert("/out//a1"); // an existing folder is no reason to stop
-    runCopies(request, host);
+    host.run(request);
     QCOMPARE(operationsOf(host).mid(0, 2), copies({"mkdir /out//a1", "/out//a1/a1.htm"}));
     QCOMPARE(host.messages, QStringList {kSuccess + "/out/"});
 
     RecordingHost failing;
     failing.failing.insert("/out//a2/a2.htm", systemError(EACCES));
-    runCopies(request, failing);
+    failing.run(request);
     QCOMPARE(failing.messages.value(0).split(u'\n').first(),
              QStringLiteral("Ошибка. Записано 1 из 2 копий в /out/"));
 }
@@ -611,7 +616,7 @@ void TestCopyRun::emptyExtensionDropsTheDot()
     CopyRequest request = numbered(CopyMode::NumberedFolders, "ds", 2, "ty", 1, "");
     request.sourcePath = "/src/page";
     RecordingHost host;
-    runCopies(request, host);
+    host.run(request);
     QCOMPARE(operationsOf(host),
              (QStringList {"mkdir /out/ds2ty", "copy /src/page > /out/ds2ty/ds2ty"}));
 }
@@ -621,7 +626,7 @@ void TestCopyRun::numbersBeyond32Bits()
     const qint32 highest = std::numeric_limits<qint32>::max();
     const CopyRequest request = numbered(CopyMode::NumberedFlat, "", highest, "", 2);
     RecordingHost host;
-    runCopies(request, host);
+    host.run(request);
     QCOMPARE(operationsOf(host), copies({"/out/2147483647.htm", "/out/2147483648.htm"}));
 }
 
@@ -631,7 +636,7 @@ void TestCopyRun::noOutputFolder()
     CopyRequest request = list(CopyMode::ListFolders, "\r\na.txt\r\nb");
     request.outputFolder.clear();
     RecordingHost host;
-    runCopies(request, host);
+    host.run(request);
     QCOMPARE(host.log(), QStringList());
     QCOMPARE(host.messages.value(0).split(u'\n'),
              (QStringList {kError, "Не выбрана выходная папка", unended("b")}));
@@ -667,7 +672,7 @@ void TestCopyRun::stoppedBetweenCopies()
     host.failing = failing;
     RecordingProgress progress;
     progress.stopAfterCopies = stopAfter;
-    const CopyOutcome outcome = performCopies(request, host, &progress);
+    const CopyOutcome outcome = runCopies(request, host, &progress);
     QCOMPARE(::closingMessage(request, outcome).split(u'\n'), lines);
     QCOMPARE(qint64(operationsOf(host).size()), stopAfter);
     QCOMPARE(progress.made + progress.failed, stopAfter);
@@ -681,7 +686,7 @@ void TestCopyRun::cancelInTheMiddleOfACopy()
     PiecewiseFiles files;
     RecordingProgress progress;
     progress.stopAtByte = 2550;
-    const CopyOutcome outcome = performCopies(request, files, &progress);
+    const CopyOutcome outcome = runCopies(request, files, &progress);
 
     QCOMPARE(files.log,
              (QStringList {"made /out/1.htm", "made /out/2.htm", "abandoned /out/3.htm"}));
@@ -724,7 +729,7 @@ void TestCopyRun::bytesAddUp()
     host.failing.insert("/out/2.htm", systemError(EIO));
     host.failing.insert("/out/5.htm", systemError(ENOSPC));
     RecordingProgress progress;
-    const CopyOutcome outcome = performCopies(request, host, &progress);
+    const CopyOutcome outcome = runCopies(request, host, &progress);
 
     QCOMPARE(progress.starts, QStringList {QString("7 × %1").arg(sourceBytes)});
     QCOMPARE(progress.bytes, 7 * sourceBytes);
@@ -807,7 +812,7 @@ void TestCopyRun::writeOutEndsTheRun()
     RecordingProgress progress;
     progress.stopAfterCopies = stopAfterCopies;
     progress.stopWaiting = true;
-    const CopyOutcome outcome = performCopies(request, host, &progress);
+    const CopyOutcome outcome = runCopies(request, host, &progress);
     QCOMPARE(host.writeOuts, writeOuts);
     QCOMPARE(progress.writeOutStarts, writeOuts);
     QCOMPARE(host.stopHeard, writeOuts > 0);
@@ -856,7 +861,7 @@ void TestCopyRun::parallelRunKeepsFailuresInOrder()
     for (int n = 2; n <= 200; n += 2)
         host.failing.insert(QString("/out/%1.htm").arg(n), systemError(n == 2 ? EACCES : EIO));
     RecordingProgress progress;
-    const CopyOutcome outcome = performCopies(request, host, &progress);
+    const CopyOutcome outcome = runCopies(request, host, &progress);
 
     QVERIFY(host.awaitedBegunMeanwhile);
     QCOMPARE(outcome.made, 100);
@@ -879,12 +884,12 @@ void TestCopyRun::largeSourceCopiedOnOneThread()
     const CopyRequest request = numbered(CopyMode::NumberedFlat, "", 1, "", 4);
     WaitingHost small("/out/1.htm", "/out/2.htm", 2000);
     small.sourceBytes = kLargestParallelSource;
-    QCOMPARE(performCopies(request, small).made, 4);
+    QCOMPARE(runCopies(request, small).made, 4);
     QVERIFY(small.awaitedBegunMeanwhile);
 
     WaitingHost large("/out/1.htm", "/out/2.htm", 2000);
     large.sourceBytes = kLargestParallelSource + 1;
-    QCOMPARE(performCopies(request, large).made, 4);
+    QCOMPARE(runCopies(request, large).made, 4);
     QVERIFY(!large.awaitedBegunMeanwhile);
 }
 
@@ -948,7 +953,7 @@ void TestCopyRun::fullDiskTriedAgainAlone()
     const CopyRequest request = numbered(CopyMode::NumberedFlat, "", 1, "", 4);
     CrowdedDisk disk(parallel);
     RecordingProgress progress;
-    const CopyOutcome outcome = performCopies(request, disk, &progress);
+    const CopyOutcome outcome = runCopies(request, disk, &progress);
     QCOMPARE(outcome.made, 1);
     QCOMPARE(outcome.failed, 3);
     QList<QString> failed;

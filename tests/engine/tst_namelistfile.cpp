@@ -1,20 +1,9 @@
 #include "engine/NameListFile.h"
-#include "tests/support/TestFiles.h"
 #include "tests/support/Utf16Bytes.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include <cerrno>
-
-#include <fcntl.h>
 #include <iconv.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace {
 
@@ -55,19 +44,6 @@ QString line(qsizetype number, const QString &rest)
 
 const QString kTooLong = "слишком длинная: путь к файлу может занимать не больше 4095 байт.";
 
-// How many bytes this process has read through read() and the like so far.
-qint64 bytesReadSoFar()
-{
-    QFile io("/proc/self/io");
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &entry : io.readAll().split('\n')) {
-        if (entry.startsWith("rchar: "))
-            return entry.mid(7).toLongLong();
-    }
-    return -1;
-}
-
 } // namespace
 
 class TestNameListFile : public QObject
@@ -75,40 +51,18 @@ class TestNameListFile : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
     void read_data();
     void read();
     void refused_data();
     void refused();
     void limitEdges_data();
     void limitEdges();
-    void notARegularFile_data();
-    void notARegularFile();
-    void readsNoMoreThanTheLimit();
-    void fileWhoseSizeIsGivenAsZero();
+    void notAFile_data();
+    void notAFile();
     void windows1251AsGlibcReadsIt();
-    void writtenBytes_data();
-    void writtenBytes();
-    void saveThenLoadAddsOneLeadingLine();
-    void unreadable();
-    void unwritableKeepsOldFile();
-
-private:
-    QString path(const QString &name) const { return m_dir->filePath(name); }
-    void putBytes(const QString &name, const QByteArray &bytes)
-    {
-        QVERIFY(TestFiles::write(path(name), bytes));
-    }
-    QByteArray bytesOf(const QString &name) { return TestFiles::read(path(name)); }
-
-    std::unique_ptr<QTemporaryDir> m_dir;
+    void fileBytes_data();
+    void fileBytes();
 };
-
-void TestNameListFile::init()
-{
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-}
 
 void TestNameListFile::read_data()
 {
@@ -151,12 +105,10 @@ void TestNameListFile::read()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
-    putBytes("in.lst", bytes);
-    const NameListFileResult result = readNameListFile(path("in.lst"));
-    QVERIFY2(result.ok, qPrintable(result.error));
+    const NameListFileResult result = nameListFromBytes(bytes);
+    QVERIFY2(result.ok(), qPrintable(result.error));
     QVERIFY(result.error.isEmpty());
     QCOMPARE(result.text, text);
-    QCOMPARE(nameListFromBytes(bytes).text, text);
 }
 
 void TestNameListFile::refused_data()
@@ -207,12 +159,10 @@ void TestNameListFile::refused()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, error);
-    putBytes("in.lst", bytes);
-    const NameListFileResult result = readNameListFile(path("in.lst"));
-    QVERIFY(!result.ok);
+    const NameListFileResult result = nameListFromBytes(bytes);
+    QVERIFY(!result.ok());
     QCOMPARE(result.error, error);
     QVERIFY(result.text.isEmpty());
-    QCOMPARE(nameListFromBytes(bytes).error, error);
 }
 
 void TestNameListFile::limitEdges_data()
@@ -263,110 +213,30 @@ void TestNameListFile::limitEdges()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QFETCH(QString, error);
-    putBytes("in.lst", bytes);
-    const NameListFileResult result = readNameListFile(path("in.lst"));
+    const NameListFileResult result = nameListFromBytes(bytes);
     QCOMPARE(result.error, error);
-    QCOMPARE(result.ok, error.isEmpty());
+    QCOMPARE(result.ok(), error.isEmpty());
     QCOMPARE(result.text.size(), text.size()); // a short message when a large text differs
     QCOMPARE(result.text, text);
 }
 
-void TestNameListFile::notARegularFile_data()
+void TestNameListFile::notAFile_data()
 {
-    QTest::addColumn<QString>("kind");
+    QTest::addColumn<NotAFile>("kind");
     QTest::addColumn<QString>("error");
     const QString only = ", а список имён читается только из обычного файла.";
-    QTest::newRow("folder") << "folder"
-                            << "Это папка" + only;
-    QTest::newRow("FIFO nobody writes to") << "fifo"
-                                           << "Это именованный канал (FIFO)" + only;
-    QTest::newRow("FIFO being written") << "fifo with writer"
-                                        << "Это именованный канал (FIFO)" + only;
-    QTest::newRow("link to a FIFO") << "link to fifo"
-                                    << "Это именованный канал (FIFO)" + only;
-    QTest::newRow("socket") << "socket"
-                            << "Это сокет" + only;
-    QTest::newRow("/dev/zero") << "/dev/zero"
-                               << "Это устройство" + only;
-    QTest::newRow("/dev/urandom") << "/dev/urandom"
-                                  << "Это устройство" + only;
-    QTest::newRow("/dev/null") << "/dev/null"
-                               << "Это устройство" + only;
-    QTest::newRow("missing") << "missing" << qt_error_string(ENOENT);
-    QTest::newRow("under a file") << "under a file" << qt_error_string(ENOTDIR);
+    QTest::newRow("folder") << NotAFile::Folder << "Это папка" + only;
+    QTest::newRow("FIFO") << NotAFile::Fifo << "Это именованный канал (FIFO)" + only;
+    QTest::newRow("device") << NotAFile::Device << "Это устройство" + only;
+    QTest::newRow("socket") << NotAFile::Socket << "Это сокет" + only;
+    QTest::newRow("other") << NotAFile::Other << "Это не обычный файл" + only;
 }
 
-void TestNameListFile::notARegularFile()
+void TestNameListFile::notAFile()
 {
-    QFETCH(QString, kind);
+    QFETCH(NotAFile, kind);
     QFETCH(QString, error);
-    QString target = kind.startsWith('/') ? kind : path("x.lst");
-    const QByteArray name = QFile::encodeName(path("x.lst"));
-    int writer = -1;
-    int socketFd = -1;
-    if (kind == "folder") {
-        QVERIFY(QDir(m_dir->path()).mkdir("x.lst"));
-    } else if (kind.contains("fifo")) {
-        QCOMPARE(::mkfifo(QFile::encodeName(path("fifo")).constData(), 0600), 0);
-        if (kind == "link to fifo")
-            QVERIFY(QFile::link(path("fifo"), path("x.lst")));
-        else
-            target = path("fifo");
-        if (kind == "fifo with writer") {
-            // Read and write ends at once, so this open does not wait for a reader.
-            writer = ::open(QFile::encodeName(path("fifo")).constData(), O_RDWR | O_CLOEXEC);
-            QVERIFY(writer >= 0);
-            QCOMPARE(::write(writer, "a.txt\n", 6), ssize_t(6));
-        }
-    } else if (kind == "socket") {
-        socketFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        QVERIFY(socketFd >= 0);
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        QVERIFY(size_t(name.size()) < sizeof(address.sun_path));
-        qstrcpy(address.sun_path, name.constData());
-        QCOMPARE(::bind(socketFd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)),
-                 0);
-    } else if (kind == "under a file") {
-        putBytes("file", "a\n");
-        target = path("file/x.lst");
-    }
-
-    const NameListFileResult result = readNameListFile(target);
-    if (writer >= 0)
-        ::close(writer);
-    if (socketFd >= 0)
-        ::close(socketFd);
-    QVERIFY(!result.ok);
-    QCOMPARE(result.error, error);
-    QVERIFY(result.text.isEmpty());
-}
-
-void TestNameListFile::readsNoMoreThanTheLimit()
-{
-    // A file that claims to be far larger than the limit is not read through to its end.
-    const qint64 size = 64 * kLimits.fileBytes;
-    putBytes("big.lst", QByteArray());
-    QVERIFY(QFile::resize(path("big.lst"), size)); // sparse: no time or space to make it
-    const qint64 before = bytesReadSoFar();
-    QVERIFY(before >= 0);
-    const NameListFileResult result = readNameListFile(path("big.lst"));
-    const qint64 read = bytesReadSoFar() - before;
-    QVERIFY(!result.ok);
-    QVERIFY(result.error.startsWith("Файл слишком велик"));
-    QVERIFY2(read <= kLimits.fileBytes + 1 + 4096, qPrintable(QString::number(read)));
-}
-
-void TestNameListFile::fileWhoseSizeIsGivenAsZero()
-{
-    // Files under /proc say they are empty, yet hold text.
-    QFile comm("/proc/self/comm");
-    QVERIFY(comm.open(QIODevice::ReadOnly));
-    const QByteArray name = comm.readAll().trimmed();
-    QVERIFY(!name.isEmpty());
-    const NameListFileResult result = readNameListFile("/proc/self/comm");
-    QVERIFY2(result.ok, qPrintable(result.error));
-    QCOMPARE(result.text, "\r\n" + QString::fromUtf8(name));
+    QCOMPARE(notAFileReason(kind), error);
 }
 
 void TestNameListFile::windows1251AsGlibcReadsIt()
@@ -385,13 +255,13 @@ void TestNameListFile::windows1251AsGlibcReadsIt()
         // glibc leaves 0x98 unassigned; the reader shows it as the replacement character.
         const QString expected = known ? QString::fromUtf8(out) : QString(QChar(0xFFFD));
         const NameListFileResult result = nameListFromBytes(QByteArray(1, char(code)));
-        QVERIFY(result.ok);
+        QVERIFY(result.ok());
         QVERIFY2(result.text == "\r\n" + expected, qPrintable(QString::number(code, 16)));
     }
     ::iconv_close(convert);
 }
 
-void TestNameListFile::writtenBytes_data()
+void TestNameListFile::fileBytes_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
@@ -402,54 +272,11 @@ void TestNameListFile::writtenBytes_data()
         << QByteArray("\r\n\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.doc\r\n\r\n");
 }
 
-void TestNameListFile::writtenBytes()
+void TestNameListFile::fileBytes()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
-    putBytes("out.lst", "old content that is longer than the new one");
-    const NameListFileResult result = writeNameListFile(path("out.lst"), text);
-    QVERIFY2(result.ok, qPrintable(result.error));
-    QCOMPARE(bytesOf("out.lst"), bytes);
-}
-
-void TestNameListFile::saveThenLoadAddsOneLeadingLine()
-{
-    const QString text = "\r\na.txt\r\n";
-    QVERIFY(writeNameListFile(path("x.lst"), text).ok);
-    QCOMPARE(readNameListFile(path("x.lst")).text, QString("\r\n\r\na.txt\r\n"));
-
-    QVERIFY(writeNameListFile(path("empty.lst"), "").ok);
-    QCOMPARE(readNameListFile(path("empty.lst")).text, QString("\r\n"));
-
-    // A list read from UTF-16 is written back as UTF-8.
-    putBytes("utf16.lst", utf16Bytes(QString::fromUtf8("имя.txt\r\n"), true));
-    const NameListFileResult loaded = readNameListFile(path("utf16.lst"));
-    QVERIFY(loaded.ok);
-    QVERIFY(writeNameListFile(path("utf8.lst"), loaded.text).ok);
-    QCOMPARE(bytesOf("utf8.lst"), QString::fromUtf8("\r\nимя.txt\r\n").toUtf8());
-}
-
-void TestNameListFile::unreadable()
-{
-    for (const QString &name : {QString("missing.lst"), QString()}) {
-        const NameListFileResult result = readNameListFile(path(name)); // missing; a folder
-        QVERIFY(!result.ok);
-        QVERIFY(!result.error.isEmpty());
-        QVERIFY(result.text.isEmpty());
-    }
-}
-
-void TestNameListFile::unwritableKeepsOldFile()
-{
-    // A missing folder and a path that is a folder cannot be written, whoever runs the test.
-    for (const QString &name : {QString("no/such/folder/x.lst"), QString("dir.lst")}) {
-        QVERIFY(QDir(m_dir->path()).mkpath("dir.lst"));
-        const NameListFileResult result = writeNameListFile(path(name), "\r\na\r\n");
-        QVERIFY(!result.ok);
-        QVERIFY(!result.error.isEmpty());
-    }
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
-             QStringList {"dir.lst"});
+    QCOMPARE(nameListFileBytes(text), bytes);
 }
 
 QTEST_APPLESS_MAIN(TestNameListFile)

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "dialogs/FileDialogService.h"
-#include "platform/PosixFileOperations.h"
+#include "linux/LinuxFileOperations.h"
+#include "linux/PosixNameListFiles.h"
 #include "tests/support/ScriptedServices.h"
 #include "tests/support/TestFiles.h"
 #include "window/Form1.h"
@@ -39,8 +40,9 @@ protected:
         ScriptedFolderBrowser folderBrowser;
         RecordingMessageBoxes messages;
         RecordingLinkOpener links;
-        PosixFileOperations files;
-        Form1 window {{fileDialogs, folderBrowser, messages, links, files, appFolder}};
+        LinuxFileOperations files;
+        PosixNameListFiles nameLists;
+        Form1 window {{fileDialogs, folderBrowser, messages, links, files, nameLists, appFolder}};
     };
 
     static inline const QString kSuccess = QStringLiteral("Файлы записаны в ");

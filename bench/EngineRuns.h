@@ -1,0 +1,81 @@
+#pragma once
+
+#include "bench/PeerCopies.h"
+#include "engine/CopyRun.h"
+
+#include <QtGlobal>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The copy run itself, as the window starts it, with the real Linux file operations.
+
+// Hears a run as the progress window does and keeps the longest wait between two reports: how
+// long a user would look at a bar that does not move.
+class PauseWatch final : public CopyProgress
+{
+public:
+    void runStarted(qint64, qint64) override { mark(); }
+    void copyStarted(const QString &) override { mark(); }
+    void bytesWritten(qint64) override { mark(); }
+    void copyFinished(bool) override { mark(); }
+    bool cancelRequested() const override { return false; }
+    void writeOutStarted() override
+    {
+        const std::lock_guard lock(m_mutex);
+        m_writeOutStart = std::chrono::steady_clock::now();
+        m_writingOut = true;
+    }
+    void unwrittenBytes(qint64 bytes) override
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_writingOut)
+            m_left.push_back({std::chrono::steady_clock::now(), bytes});
+    }
+
+    double longest() const { return m_longest; }
+
+    // How the wait for the device looked to a user, once the run has ended at `end`: how soon
+    // what is left first went down, and how far the time left that the window shows was from
+    // the real remainder (the worst share, over the moments with a second or more to go).
+    struct WaitFigures
+    {
+        double firstMove = -1; // seconds; -1: it never moved
+        double worstError = -1; // -1: no time left was shown
+    };
+    WaitFigures waitFigures(std::chrono::steady_clock::time_point end) const;
+
+private:
+    void mark()
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto now = std::chrono::steady_clock::now();
+        if (m_started)
+            m_longest = std::max(m_longest, std::chrono::duration<double>(now - m_last).count());
+        m_started = true;
+        m_last = now;
+    }
+
+    std::mutex m_mutex;
+    std::chrono::steady_clock::time_point m_last;
+    bool m_started = false;
+    double m_longest = 0;
+    bool m_writingOut = false;
+    std::chrono::steady_clock::time_point m_writeOutStart;
+    std::vector<std::pair<std::chrono::steady_clock::time_point, qint64>> m_left;
+};
+
+// One numbered run of `count` copies into the targets' output folder, waiting for the device or
+// (as the program did before its runs waited) not; the seconds it took, or -1 when a copy was
+// not made.
+double engineRun(const CopyTargets &targets, int count, bool folders, bool waitForDevice,
+                 PauseWatch *watch = nullptr, PauseWatch::WaitFigures *wait = nullptr);
+
+// The child side of the memory measure: one numbered run, nothing else.
+int memoryChild(int count, const std::string &source, const std::string &out);
+
+// The peak memory of a child process that makes `count` numbered copies, in KiB.
+long peakMemoryKiB(int count, const std::string &source, const std::string &out);

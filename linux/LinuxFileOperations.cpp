@@ -1,0 +1,273 @@
+#include "linux/LinuxFileOperations.h"
+
+#include "engine/PathSeparator.h"
+#include "linux/DataCopier.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <csignal>
+#include <mutex>
+
+#include <fcntl.h>
+
+namespace {
+
+// Above this size a target that may not be replaced is found before the data is written for
+// nothing; below it, looking first would cost more than it saves.
+constexpr off_t kLookFirstAbove = off_t(1) << 20;
+
+// Names with a ".." component could reach outside the output folder, and a NUL would cut the
+// name short at the system boundary: neither is ever passed on.
+bool isUsablePath(const QString &path)
+{
+    return !path.isEmpty() && !path.contains(QChar(0)) && !hasParentComponent(path);
+}
+
+// A process killed by SIGXFSZ when a copy meets the file-size limit would lose the whole run;
+// ignored, the signal turns into EFBIG for that one copy. A handler someone installed stays.
+void ignoreFileSizeSignal()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current
+        {
+        };
+        if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+            struct sigaction ignore
+            {
+            };
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            ::sigaction(SIGXFSZ, &ignore, nullptr);
+        }
+    });
+}
+
+QByteArray withoutTrailingSeparators(QByteArray path)
+{
+    while (path.endsWith('/'))
+        path.chop(1);
+    return path;
+}
+
+} // namespace
+
+LinuxFileOperations::LinuxFileOperations(LinuxSyscalls *syscalls)
+    : m_sysHandle(syscalls
+                      ? std::shared_ptr<LinuxSyscalls>(std::shared_ptr<LinuxSyscalls>(), syscalls)
+                      : std::make_shared<LinuxSyscalls>()),
+      m_sys(m_sysHandle.get()),
+      m_ownSys(!syscalls),
+      m_abandoned(*m_sys),
+      m_runSource(*m_sys)
+{
+    ignoreFileSizeSignal();
+}
+
+LinuxFileOperations::~LinuxFileOperations()
+{
+    endRun();
+    // A write-out that the user stopped waiting for goes on until the device has everything;
+    // the program need not stay for it. Calls given by a caller may be gone after this object,
+    // so a write-out through them is waited for.
+    for (const std::unique_ptr<BackgroundSync> &sync : m_leftWriting) {
+        if (m_ownSys)
+            sync->leave();
+        else
+            sync->wait();
+    }
+}
+
+FileStatus LinuxFileOperations::writeOut(WriteOutControl *control)
+{
+    if (!m_root.isOpen())
+        return FileStatus::success(); // no output folder, so nothing was made
+    // Replaced files are freed by then, so their blocks do not wait to be written for nothing.
+    m_abandoned.waitUntilClosed();
+    std::erase_if(m_leftWriting,
+                  [](const std::unique_ptr<BackgroundSync> &sync) { return sync->tryFinish(); });
+    std::vector<int> fds = {m_root.fd()};
+    for (const auto &[device, fd] : m_otherDevices)
+        fds.push_back(fd);
+    auto sync = std::make_unique<BackgroundSync>(m_sysHandle);
+    if (const FileStatus started = sync->start(fds); !started)
+        return started;
+    for (;;) {
+        if (control) {
+            if (const qint64 left = unwrittenBytes(); left >= 0)
+                control->bytesLeft(left);
+        }
+        if (const std::optional<FileStatus> status = sync->waitFor(std::chrono::milliseconds(50)))
+            return status->ok() ? m_devicesStatus : *status;
+        if (control && control->stopRequested()) {
+            m_leftWriting.push_back(std::move(sync));
+            return FileStatus::of(FileProblem::Cancelled);
+        }
+    }
+}
+
+qint64 LinuxFileOperations::unwrittenBytes()
+{
+    return qint64(m_sys->unwrittenBytes());
+}
+
+qint64 LinuxFileOperations::beginRun(const QString &source, const QString &outputFolder)
+{
+    endRun();
+    m_inRun = true;
+    m_ways.reset();
+    m_runSourceName = source;
+    m_haveOutputFolder = !outputFolder.isEmpty();
+    if (m_haveOutputFolder) {
+        const QByteArray folder = QFile::encodeName(outputFolder);
+        m_outputFolder = withoutTrailingSeparators(folder);
+        OpenedFolder root = outputFolder.contains(QChar(0))
+            ? OpenedFolder {{}, FileStatus::fromErrno(ENOENT)}
+            : openFolder(*m_sys, folder);
+        m_root = std::move(root.folder);
+        m_rootStatus = root.status;
+        struct stat st;
+        if (m_root.isOpen() && m_sys->statFd(m_root.fd(), &st) == 0)
+            m_rootDevice = st.st_dev;
+    }
+    const SourceFile::Look first = m_runSource.open(QFile::encodeName(source));
+    return first.snapshot ? qint64(first.snapshot->st().st_size) : 0;
+}
+
+void LinuxFileOperations::endRun()
+{
+    m_abandoned.waitUntilClosed();
+    m_runSource.close();
+    for (const auto &[device, fd] : m_otherDevices)
+        m_sys->closeFd(fd);
+    m_otherDevices.clear();
+    m_devicesStatus = FileStatus::success();
+    m_rootDevice = 0;
+    m_root.reset();
+    m_rootStatus = FileStatus::success();
+    m_outputFolder.clear();
+    m_haveOutputFolder = false;
+    m_runSourceName.clear();
+    m_inRun = false;
+}
+
+// In a run, a path is taken apart below the output folder and its folder resolved beneath it;
+// outside one, the path's own folder is taken as it stands.
+LinuxFileOperations::Place LinuxFileOperations::resolve(const QString &path) const
+{
+    const auto nowhere = [](FileStatus status) { return Place {{}, {}, status}; };
+    if (!isUsablePath(path))
+        return nowhere(FileStatus::of(FileProblem::OutsideOutputFolder));
+    const QByteArray native = QFile::encodeName(path);
+    PathSplit split;
+    OpenedFolder opened;
+    if (m_inRun && m_haveOutputFolder) {
+        const qsizetype prefix = m_outputFolder.size();
+        if (!native.startsWith(m_outputFolder) || (native.size() > prefix && native[prefix] != '/'))
+            return nowhere(FileStatus::of(FileProblem::OutsideOutputFolder));
+        if (!m_root.isOpen())
+            return nowhere(m_rootStatus);
+        QByteArray relative = native.mid(prefix);
+        while (relative.startsWith('/'))
+            relative.remove(0, 1);
+        split = splitLast(relative);
+        opened = openFolderBeneath(*m_sys, m_root.fd(), split.folder);
+    } else {
+        split = splitLast(native);
+        opened = openFolder(*m_sys, split.folder);
+    }
+    return {std::move(opened.folder), split.name, opened.status};
+}
+
+FileStatus LinuxFileOperations::makeFolder(const QString &path)
+{
+    const Place place = resolve(path);
+    if (!place.status)
+        return place.status;
+    if (place.name.isEmpty() || place.name == ".")
+        return FileStatus::fromErrno(EEXIST); // the output folder itself
+    if (m_sys->makeDirAt(place.folder.fd(), place.name.constData(), 0777) != 0)
+        return FileStatus::fromErrno(errno);
+    return FileStatus::success();
+}
+
+FileStatus LinuxFileOperations::copyFile(const QString &source, const QString &target,
+                                         CopyControl *control)
+{
+    const Place place = resolve(target);
+    if (!place.status)
+        return place.status;
+    // A name that ends in a separator, or the folder itself, can only be a folder.
+    if (place.name.isEmpty() || place.name == "." || target.endsWith(u'/'))
+        return FileStatus::fromErrno(EISDIR);
+
+    if (m_inRun && source == m_runSourceName) {
+        const SourceFile::Look now = m_runSource.now();
+        if (!now.status)
+            return now.status;
+        const FileStatus status = copyInto(*now.snapshot, m_runSource, place, control);
+        // The space that this copy took is free only once its file is closed; a copy tried
+        // again after a full disk must find it free.
+        if (status.problem == FileProblem::SystemError &&
+            (status.systemError == ENOSPC || status.systemError == EDQUOT))
+            m_abandoned.waitUntilClosed();
+        return status;
+    }
+    SourceFile own(*m_sys);
+    const SourceFile::Look opened = own.open(QFile::encodeName(source));
+    FileStatus status = opened.status;
+    if (status)
+        status = copyInto(*opened.snapshot, own, place, control);
+    if (!m_inRun) // no endRun() will come to wait for what this copy let go
+        m_abandoned.waitUntilClosed();
+    return status;
+}
+
+FileStatus LinuxFileOperations::copyInto(const SourceState &source, const SourceFile &watched,
+                                         const Place &place, CopyControl *control)
+{
+    const SourceView view = source.view();
+    const int folder = place.folder.fd();
+    if (!view.bytes && view.size > kLookFirstAbove) {
+        if (const FileStatus status = examineTarget(*m_sys, folder, place.name, source.st()).status;
+            !status)
+            return status;
+    }
+
+    NewFile file(*m_sys, m_ways, m_abandoned, folder, place.name);
+    if (const FileStatus status = file.create(source.st().st_mode & 0777); !status)
+        return status;
+    if (const FileStatus status =
+            DataCopier(*m_sys, m_ways.firstData, control).copy(view, file.fd());
+        !status)
+        return status;
+    // Bytes held in memory are the source as it was when the copy started; bytes read from the
+    // file are that only if the file did not change while they were read.
+    if (!view.bytes) {
+        if (const FileStatus status = watched.checkUnchanged(source); !status)
+            return status;
+    }
+    if (const FileStatus status = file.finish(source.st()); !status)
+        return status;
+    const FileStatus placed = file.place(source.st());
+    if (placed)
+        noteDevice(file.device(), folder);
+    return placed;
+}
+
+void LinuxFileOperations::noteDevice(dev_t device, int folderFd)
+{
+    if (!m_inRun || device == m_rootDevice)
+        return;
+    const std::lock_guard<std::mutex> lock(m_devicesLock);
+    for (const auto &[known, fd] : m_otherDevices) {
+        if (known == device)
+            return;
+    }
+    const int fd = m_sys->openAt(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd >= 0)
+        m_otherDevices.emplace_back(device, fd);
+    else if (m_devicesStatus.ok())
+        m_devicesStatus = FileStatus::fromErrno(errno); // its copies cannot be said to be written
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "engine/FileOperations.h"
+#include "linux/BackgroundSync.h"
+#include "linux/BeneathFolder.h"
+#include "linux/LinuxSyscalls.h"
+#include "linux/NewFile.h"
+#include "linux/SourceFile.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+// The copy run's file operations on Linux.
+//
+// A copy never writes through the target's name: its data goes into an unnamed file in the
+// target's folder, which takes the name only when it is complete (linked in for a new target,
+// swapped in atomically for an existing one), so that even a kill leaves no partial copy under a
+// name, and an existing target keeps its old content on any failure. Targets are resolved beneath
+// the run's output folder: nothing is made outside it. Every copy takes the source as it is when
+// the copy starts and fails when the source changes while it is copied; the source is never
+// opened for writing, and a target that is the source itself (by any name) fails.
+//
+// A run ends with its output folder's file system written out to the device (syncfs) on a thread
+// of its own, which the caller may stop waiting for.
+//
+// Copies may run on several threads at once between beginRun() and endRun().
+class LinuxFileOperations : public FileOperations
+{
+public:
+    // The calls go to `syscalls` when given (it must outlive this object), else to the real ones.
+    explicit LinuxFileOperations(LinuxSyscalls *syscalls = nullptr);
+    ~LinuxFileOperations() override;
+
+    LinuxFileOperations(const LinuxFileOperations &) = delete;
+    LinuxFileOperations &operator=(const LinuxFileOperations &) = delete;
+
+    FileStatus makeFolder(const QString &path) override;
+    FileStatus copyFile(const QString &source, const QString &target,
+                        CopyControl *control = nullptr) override;
+    qint64 beginRun(const QString &source, const QString &outputFolder = QString()) override;
+    void endRun() override;
+    bool allowsParallelCopies() const override { return true; }
+    FileStatus writeOut(WriteOutControl *control) override;
+    qint64 unwrittenBytes() override;
+
+private:
+    // Where a name goes: an open folder and the last component, or why there is no such place.
+    struct Place
+    {
+        FolderHandle folder;
+        QByteArray name;
+        FileStatus status;
+    };
+
+    Place resolve(const QString &path) const;
+    void noteDevice(dev_t device, int folderFd);
+    FileStatus copyInto(const SourceState &source, const SourceFile &watched, const Place &place,
+                        CopyControl *control);
+
+    // Shared with the write-outs that a stopped wait left behind; owned only when they are the
+    // real calls, which such a write-out may go on using after this object is gone.
+    std::shared_ptr<LinuxSyscalls> m_sysHandle;
+    LinuxSyscalls *m_sys;
+    bool m_ownSys;
+    std::vector<std::unique_ptr<BackgroundSync>> m_leftWriting;
+    LearnedWays m_ways;
+    AbandonedFiles m_abandoned;
+
+    // The run's state: set by beginRun() and only read by the copies until endRun().
+    bool m_inRun = false;
+    QString m_runSourceName;
+    SourceFile m_runSource;
+    QByteArray m_outputFolder; // as the system sees it, without separators at the end
+    bool m_haveOutputFolder = false;
+    FolderHandle m_root; // the output folder, beneath which every target is resolved
+    FileStatus m_rootStatus;
+    dev_t m_rootDevice = 0;
+    // A folder beneath the output folder may be another file system's mount point; each one
+    // that got a copy is written out too. One descriptor per device, closed by endRun().
+    std::mutex m_devicesLock;
+    std::vector<std::pair<dev_t, int>> m_otherDevices;
+    FileStatus m_devicesStatus; // why a device could not be kept for its write-out
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <time.h>
+
+// The system calls behind LinuxFileOperations. This base class makes the real calls; a test
+// derives from it to make one of them fail the way a full disk or a failing device would, or to
+// change the source at a chosen moment. Every call sets errno on failure, as the system does.
+class LinuxSyscalls
+{
+public:
+    virtual ~LinuxSyscalls() = default;
+
+    virtual int openAt(int dirFd, const char *path, int flags, mode_t mode); // openat
+    // openat2 with RESOLVE_* flags; fails with ENOSYS where the kernel has no openat2.
+    virtual int openBeneath(int dirFd, const char *path, int flags, unsigned long long resolve);
+    virtual int closeFd(int fd);
+    virtual int statFd(int fd, struct stat *st);
+    virtual int statAt(int dirFd, const char *path, struct stat *st, int flags); // fstatat
+    virtual int mayWriteAt(int dirFd, const char *name); // faccessat(W_OK) with the effective ids
+    virtual int makeDirAt(int dirFd, const char *name, mode_t mode);
+    virtual int linkAt(int fromDir, const char *from, int toDir, const char *to, int flags);
+    virtual int renameAt(int fromDir, const char *from, int toDir, const char *to,
+                         unsigned int flags); // renameat2: RENAME_NOREPLACE, RENAME_EXCHANGE
+    virtual int unlinkAt(int dirFd, const char *name);
+    // FICLONERANGE; a length of 0 clones to the source's end.
+    virtual int cloneRange(int targetFd, int sourceFd, off_t offset, off_t length);
+    virtual ssize_t copyRange(int sourceFd, off_t *sourceOffset, int targetFd, off_t *targetOffset,
+                              size_t length);
+    virtual ssize_t sendFile(int targetFd, int sourceFd, off_t *sourceOffset, size_t length);
+    virtual ssize_t readAt(int fd, void *buffer, size_t length, off_t offset);
+    virtual ssize_t writeAt(int fd, const void *buffer, size_t length, off_t offset);
+    virtual off_t seekFd(int fd, off_t offset, int whence); // SEEK_DATA, SEEK_HOLE, SEEK_SET
+    virtual int truncateFd(int fd, off_t length);
+    virtual int changeMode(int fd, mode_t mode);
+    virtual int setTimes(int fd, const struct timespec times[2]);
+    virtual struct timespec wallClock(); // CLOCK_REALTIME, as file times are stamped
+    virtual int dataSync(int fd); // fdatasync
+    virtual int syncFileSystem(int fd); // syncfs: the file system that holds fd, to its device
+    // The system's dirty and writeback memory from /proc/meminfo, in bytes; -1 when unknown.
+    virtual long long unwrittenBytes();
+};

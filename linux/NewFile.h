@@ -1,0 +1,102 @@
+#pragma once
+
+#include "engine/FileOperations.h"
+#include "linux/AbandonedFiles.h"
+#include "linux/DataCopier.h"
+#include "linux/LinuxSyscalls.h"
+
+#include <QByteArray>
+
+#include <atomic>
+
+// What the copies learn about the target's file system and then rely on; shared by the copies of
+// one run on any thread, and forgotten when the next run starts.
+struct LearnedWays
+{
+    std::atomic<DataWay> firstData {DataWay::Clone};
+    std::atomic<bool> unnamedFiles {true}; // O_TMPFILE
+    std::atomic<bool> exchange {true}; // renameat2(RENAME_EXCHANGE)
+    std::atomic<bool> noReplace {true}; // renameat2(RENAME_NOREPLACE)
+    std::atomic<bool> linkThroughProc {false}; // linkat(AT_EMPTY_PATH) needs a privilege here
+
+    void reset();
+};
+
+// What stands under a target's name, as far as a copy is concerned.
+struct TargetCheck
+{
+    // Whether a copy may put a file under the name: a name that is free, a regular file that the
+    // user may write, or a symbolic link (replaced itself, never written through). Never the
+    // source itself, a folder, a FIFO, a device or a socket.
+    FileStatus status;
+    bool exists = false; // something stands there
+};
+
+TargetCheck examineTarget(LinuxSyscalls &sys, int folderFd, const QByteArray &name,
+                          const struct stat &source);
+
+// The name that a file gets for the moment just before it replaces another one. A program killed
+// at that moment leaves it behind, so it shows whose it is.
+QByteArray temporaryName();
+
+// One copy's new file in its target folder, from its creation to its name. Until it is complete
+// it has no name at all: an unnamed file (O_TMPFILE), or where the file system has none, a
+// temporary name. Whatever this object made and did not put in place is removed with it, and
+// only that: every name is checked to hold this file before it is removed.
+class NewFile
+{
+public:
+    // A file that is not put in place goes to `abandoned` to be closed.
+    NewFile(LinuxSyscalls &sys, LearnedWays &ways, AbandonedFiles &abandoned, int folderFd,
+            const QByteArray &name)
+        : m_sys(sys), m_ways(ways), m_abandoned(abandoned), m_folderFd(folderFd), m_name(name)
+    { }
+    ~NewFile();
+    NewFile(const NewFile &) = delete;
+    NewFile &operator=(const NewFile &) = delete;
+
+    FileStatus create(mode_t mode);
+    int fd() const { return m_fd; }
+    // The device the file is on, once finish() has looked at it.
+    dev_t device() const { return m_own.st_dev; }
+
+    // Gives the file the source's permission bits and modification time.
+    FileStatus finish(const struct stat &source);
+
+    // Puts the complete file under its name: linked in while the name is free, else, once its
+    // data is on the device, swapped in atomically for what stands there, when examineTarget
+    // allows it.
+    FileStatus place(const struct stat &source);
+
+private:
+    FileStatus placeUnnamed(const struct stat &source);
+    FileStatus nameUnnamed();
+    FileStatus placeNamed(const struct stat &source, bool taken);
+    FileStatus moveToFreeName();
+    // How a swap ended: with the file placed or failed, or with the name found free and then
+    // taken again by someone else, when the caller looks at the name again.
+    struct Swap
+    {
+        FileStatus status;
+        bool nameTakenAgain = false;
+    };
+    Swap swapIn(const struct stat &source);
+    int linkUnnamed(const char *name);
+    FileStatus syncData();
+    void removeOwn(const QByteArray &name);
+    FileStatus closeFile();
+
+    LinuxSyscalls &m_sys;
+    LearnedWays &m_ways;
+    AbandonedFiles &m_abandoned;
+    int m_folderFd;
+    QByteArray m_name;
+    int m_fd = -1;
+    bool m_unnamed = false;
+    QByteArray m_temporary; // the name this file has until it is placed, when it has one
+    struct stat m_own
+    {
+    };
+    bool m_placed = false;
+    bool m_synced = false; // the data is on the device
+};

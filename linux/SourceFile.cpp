@@ -1,0 +1,176 @@
+#include "linux/SourceFile.h"
+
+#include "linux/SyscallHelpers.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+
+namespace {
+
+// Only a file this small is held in memory and written from there: below it one write() from
+// memory is quicker than copy_file_range; above it a write takes its time from how much of the
+// page cache happens to come in large pieces, and was up to twice as slow from run to run.
+constexpr off_t kHeldLimit = off_t(256) << 10;
+
+// File times are stamped from a clock that moves in ticks of up to 10 ms: a file changed in the
+// same tick as we read it could keep its times. Only a file whose last change is older than this
+// is trusted to be unchanged while its times are.
+constexpr long long kSettledNs = 50'000'000;
+
+bool sameTime(const struct timespec &a, const struct timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Same size and times: the content is taken to be the same.
+bool sameState(const struct stat &a, const struct stat &b)
+{
+    return sameFile(a, b) && a.st_size == b.st_size && sameTime(a.st_mtim, b.st_mtim) &&
+        sameTime(a.st_ctim, b.st_ctim);
+}
+
+long long nanoseconds(const struct timespec &t)
+{
+    return (long long)t.tv_sec * 1'000'000'000 + t.tv_nsec;
+}
+
+FileStatus typeProblem(const struct stat &st)
+{
+    return S_ISREG(st.st_mode) ? FileStatus::success()
+                               : FileStatus::of(FileProblem::SourceNotAFile);
+}
+
+} // namespace
+
+FileStatus sourceProblem(int error)
+{
+    if (error == ENOENT || error == ENOTDIR)
+        return FileStatus::of(FileProblem::SourceMissing);
+    return FileStatus::fromErrno(error);
+}
+
+SourceView SourceState::view() const
+{
+    SourceView view;
+    view.fd = fd();
+    view.size = m_st.st_size;
+    // Fewer blocks than the size needs: there are holes to keep.
+    view.sparse = off_t(m_st.st_blocks) * 512 < m_st.st_size;
+    view.bytes = m_held ? m_bytes.constData() : nullptr;
+    return view;
+}
+
+SourceFile::Look SourceFile::open(const QByteArray &path)
+{
+    close();
+    m_path = path;
+    struct stat seen;
+    if (path.isEmpty() || path.contains('\0'))
+        return {{}, FileStatus::of(FileProblem::SourceMissing)};
+    if (m_sys.statAt(AT_FDCWD, path.constData(), &seen, 0) != 0)
+        return {{}, sourceProblem(errno)};
+    if (const FileStatus status = typeProblem(seen); !status)
+        return {{}, status};
+    return openAfresh(seen);
+}
+
+void SourceFile::close()
+{
+    const std::lock_guard<std::mutex> lock(m_lock);
+    m_latest.reset();
+    m_path.clear();
+}
+
+SourceFile::Look SourceFile::now()
+{
+    if (m_path.isEmpty() || m_path.contains('\0'))
+        return {{}, FileStatus::of(FileProblem::SourceMissing)};
+    // One look at the path tells whether the file we hold is still the source, as it was.
+    struct stat seen;
+    if (m_sys.statAt(AT_FDCWD, m_path.constData(), &seen, 0) != 0)
+        return {{}, sourceProblem(errno)};
+    if (const FileStatus status = typeProblem(seen); !status)
+        return {{}, status};
+    SourceSnapshot snapshot;
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        snapshot = m_latest;
+    }
+    if (!snapshot || !sameState(snapshot->st(), seen))
+        return openAfresh(seen);
+    if (!snapshot->isHeld() && mayHold(seen)) {
+        if (SourceSnapshot held = withBytes(snapshot)) {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            if (m_latest == snapshot)
+                m_latest = held;
+            snapshot = held;
+        }
+    }
+    return {snapshot, FileStatus::success()};
+}
+
+SourceFile::Look SourceFile::openAfresh(const struct stat &seen)
+{
+    // Non-blocking, so that a FIFO put in the file's place meanwhile cannot hang the copy.
+    const int fd = openRetrying(m_sys, AT_FDCWD, m_path.constData(),
+                                O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return {{}, sourceProblem(errno)};
+    struct stat st;
+    if (m_sys.statFd(fd, &st) != 0) {
+        const int error = errno;
+        m_sys.closeFd(fd);
+        return {{}, FileStatus::fromErrno(error)};
+    }
+    SourceSnapshot state = std::make_shared<const SourceState>(m_sys, fd, st);
+    if (const FileStatus status = typeProblem(st); !status)
+        return {{}, status}; // the state closes the descriptor
+    if (sameState(st, seen) && mayHold(st)) {
+        if (SourceSnapshot held = withBytes(state))
+            state = held;
+    }
+    const std::lock_guard<std::mutex> lock(m_lock);
+    m_latest = state;
+    return {state, FileStatus::success()};
+}
+
+bool SourceFile::mayHold(const struct stat &st) const
+{
+    if (st.st_size <= 0 || st.st_size > kHeldLimit || off_t(st.st_blocks) * 512 < st.st_size)
+        return false;
+    const long long now = nanoseconds(m_sys.wallClock());
+    return now - nanoseconds(st.st_mtim) > kSettledNs && now - nanoseconds(st.st_ctim) > kSettledNs;
+}
+
+// Reads the whole file; held only when the file did not change while it was read.
+SourceSnapshot SourceFile::withBytes(const SourceSnapshot &state) const
+{
+    const off_t size = state->st().st_size;
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    for (off_t done = 0; done < size;) {
+        const ssize_t n = m_sys.readAt(state->fd(), bytes.data() + done, size_t(size - done), done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return nullptr;
+        done += n;
+    }
+    struct stat after;
+    if (m_sys.statFd(state->fd(), &after) != 0 || !sameState(after, state->st()))
+        return nullptr;
+    return std::make_shared<const SourceState>(*state, std::move(bytes));
+}
+
+FileStatus SourceFile::checkUnchanged(const SourceState &state) const
+{
+    struct stat st;
+    if (m_sys.statFd(state.fd(), &st) != 0)
+        return FileStatus::fromErrno(errno);
+    if (!sameState(st, state.st()))
+        return FileStatus::of(FileProblem::SourceChanged);
+    // Another file put under the source's name (an editor saving) is a change as well.
+    if (m_sys.statAt(AT_FDCWD, m_path.constData(), &st, 0) != 0 || !sameFile(st, state.st()))
+        return FileStatus::of(FileProblem::SourceChanged);
+    return FileStatus::success();
+}

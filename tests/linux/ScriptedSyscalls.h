@@ -1,0 +1,264 @@
+#pragma once
+
+#include "linux/DataCopier.h"
+#include "linux/LinuxSyscalls.h"
+
+#include <QtGlobal>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+// Real calls, except those a test scripts: a way of copying or of naming files that the file
+// system "does not offer", short or interrupted transfers, one call that fails once a number of
+// bytes is written, and a clock that says whether the source's last change is long past.
+class ScriptedSyscalls : public LinuxSyscalls
+{
+public:
+    enum class Call {
+        None,
+        OpenTarget,
+        CopyRange,
+        SendFile,
+        Write,
+        ChangeMode,
+        SetTimes,
+        Close,
+        Exchange,
+        Rename,
+        Link
+    };
+
+    int cloneError = 0;
+    int copyRangeError = 0;
+    bool copyRangeEndsEarly = false; // returns 0 as if the source ended
+    int sendFileError = 0;
+
+    // The file system offers `fastest` and the slower ways only.
+    void offerWaysFrom(DataWay fastest)
+    {
+        cloneError = fastest > DataWay::Clone ? EOPNOTSUPP : 0;
+        copyRangeError = fastest > DataWay::CopyRange ? EXDEV : 0;
+        sendFileError = fastest > DataWay::SendFile ? EINVAL : 0;
+    }
+    int exchangeError = 0;
+    int noReplaceError = 0; // RENAME_NOREPLACE
+    int unnamedError = 0; // O_TMPFILE
+    int openat2Error = 0;
+    int mayWriteError = 0; // what the permission check says of an existing target
+    size_t maxChunk = 0; // 0: no limit
+    bool interruptEveryOtherCall = false;
+    Call failing = Call::None;
+    int failError = 0;
+    qint64 failAfterBytes = 0;
+    // By default every source counts as just changed, so that it is read from the file for each
+    // copy; settled, a small source is held in memory.
+    bool sourceSettled = false;
+
+    int takenAfterExisting = 0; // temporary names that another file takes first
+
+    int cloneCalls = 0;
+    int sourceOpens = 0;
+    int renameCalls = 0; // plain renames, which replace what stands under the name
+    int unnamedOpens = 0;
+    int walkOpens = 0; // folders opened one component at a time
+
+    // Called before every rename, with its flags; may change the folder meanwhile.
+    std::function<void(int dirFd, const char *from, const char *to, unsigned int flags)>
+        beforeRename;
+
+    static bool isTargetOpen(int flags)
+    {
+        return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
+    }
+
+    int openAt(int dirFd, const char *path, int flags, mode_t mode) override
+    {
+        const bool target = isTargetOpen(flags);
+        if (!target && !(flags & (O_PATH | O_DIRECTORY)))
+            ++sourceOpens;
+        if ((flags & O_PATH) && (flags & O_NOFOLLOW))
+            ++walkOpens;
+        if ((flags & O_TMPFILE) == O_TMPFILE) {
+            ++unnamedOpens;
+            if (unnamedError)
+                return failWith(unnamedError);
+        }
+        if ((flags & O_CREAT) && takenAfterExisting > 0 && isTemporary(path)) {
+            --takenAfterExisting; // another program made a file of that name just now
+            LinuxSyscalls::closeFd(LinuxSyscalls::openAt(dirFd, path, O_WRONLY | O_CREAT, 0600));
+        }
+        const int fd = LinuxSyscalls::openAt(dirFd, path, flags, mode);
+        if (fd >= 0 && target && failing == Call::OpenTarget) {
+            LinuxSyscalls::closeFd(fd);
+            if (flags & O_CREAT)
+                ::unlinkat(dirFd, path, 0);
+            return fail();
+        }
+        if (fd >= 0 && target)
+            m_targetFd = fd;
+        return fd;
+    }
+    int openBeneath(int dirFd, const char *path, int flags, unsigned long long resolve) override
+    {
+        if (openat2Error)
+            return failWith(openat2Error);
+        return LinuxSyscalls::openBeneath(dirFd, path, flags, resolve);
+    }
+    int closeFd(int fd) override
+    {
+        const int result = LinuxSyscalls::closeFd(fd);
+        if (fd == m_targetFd && failing == Call::Close)
+            return fail();
+        return result;
+    }
+    int cloneRange(int targetFd, int sourceFd, off_t offset, off_t length) override
+    {
+        ++cloneCalls;
+        if (cloneError)
+            return failWith(cloneError);
+        return LinuxSyscalls::cloneRange(targetFd, sourceFd, offset, length);
+    }
+    ssize_t copyRange(int sourceFd, off_t *sourceOffset, int targetFd, off_t *targetOffset,
+                      size_t length) override
+    {
+        if (copyRangeError)
+            return failWith(copyRangeError);
+        if (copyRangeEndsEarly)
+            return 0;
+        if (interrupted() || dueToFail(Call::CopyRange))
+            return -1;
+        return counted(LinuxSyscalls::copyRange(sourceFd, sourceOffset, targetFd, targetOffset,
+                                                limited(length)));
+    }
+    ssize_t sendFile(int targetFd, int sourceFd, off_t *offset, size_t length) override
+    {
+        if (sendFileError)
+            return failWith(sendFileError);
+        if (interrupted() || dueToFail(Call::SendFile))
+            return -1;
+        return counted(LinuxSyscalls::sendFile(targetFd, sourceFd, offset, limited(length)));
+    }
+    ssize_t writeAt(int fd, const void *buffer, size_t length, off_t offset) override
+    {
+        if (interrupted() || dueToFail(Call::Write))
+            return -1;
+        return counted(LinuxSyscalls::writeAt(fd, buffer, limited(length), offset));
+    }
+    int changeMode(int fd, mode_t mode) override
+    {
+        return failing == Call::ChangeMode ? fail() : LinuxSyscalls::changeMode(fd, mode);
+    }
+    int setTimes(int fd, const struct timespec times[2]) override
+    {
+        return failing == Call::SetTimes ? fail() : LinuxSyscalls::setTimes(fd, times);
+    }
+    int linkAt(int fromDir, const char *from, int toDir, const char *to, int flags) override
+    {
+        if (takenAfterExisting > 0 && isTemporary(to)) {
+            --takenAfterExisting; // another program made a file of that name just now
+            LinuxSyscalls::closeFd(LinuxSyscalls::openAt(toDir, to, O_WRONLY | O_CREAT, 0600));
+        }
+        return failing == Call::Link ? fail()
+                                     : LinuxSyscalls::linkAt(fromDir, from, toDir, to, flags);
+    }
+    int renameAt(int fromDir, const char *from, int toDir, const char *to,
+                 unsigned int flags) override
+    {
+        if (beforeRename)
+            beforeRename(fromDir, from, to, flags);
+        if (flags & RENAME_EXCHANGE) {
+            if (exchangeError)
+                return failWith(exchangeError);
+            if (failing == Call::Exchange)
+                return fail();
+        } else if (flags & RENAME_NOREPLACE) {
+            if (noReplaceError)
+                return failWith(noReplaceError);
+        } else {
+            ++renameCalls;
+            if (failing == Call::Rename)
+                return fail();
+        }
+        return LinuxSyscalls::renameAt(fromDir, from, toDir, to, flags);
+    }
+    int mayWriteAt(int dirFd, const char *name) override
+    {
+        return mayWriteError ? failWith(mayWriteError) : LinuxSyscalls::mayWriteAt(dirFd, name);
+    }
+    struct timespec wallClock() override
+    {
+        struct timespec now = LinuxSyscalls::wallClock();
+        // An hour on, every file is long settled; at the epoch, none is.
+        if (sourceSettled)
+            now.tv_sec += 3600;
+        else
+            now = {0, 0};
+        return now;
+    }
+
+    // The write-out at the end of a run: its error, and what runs in it first (on its thread).
+    int syncError = 0;
+    std::function<void()> duringSync;
+    std::atomic<int> syncCalls {0};
+    int dataSyncError = 0;
+    int dataSyncCalls = 0;
+    long long unwritten = -2; // what the system says is left to write; -2: ask the system
+
+    int syncFileSystem(int fd) override
+    {
+        ++syncCalls;
+        if (duringSync)
+            duringSync();
+        return syncError ? failWith(syncError) : LinuxSyscalls::syncFileSystem(fd);
+    }
+    int dataSync(int fd) override
+    {
+        ++dataSyncCalls;
+        return dataSyncError ? failWith(dataSyncError) : LinuxSyscalls::dataSync(fd);
+    }
+    long long unwrittenBytes() override
+    {
+        return unwritten == -2 ? LinuxSyscalls::unwrittenBytes() : unwritten;
+    }
+
+    static bool isTemporary(const char *name) { return std::strncmp(name, ".klovix-", 8) == 0; }
+
+private:
+    int fail() { return failWith(failError); }
+    static int failWith(int error)
+    {
+        errno = error;
+        return -1;
+    }
+    bool dueToFail(Call call)
+    {
+        if (failing != call || m_written < failAfterBytes)
+            return false;
+        errno = failError;
+        return true;
+    }
+    bool interrupted()
+    {
+        if (!interruptEveryOtherCall || (m_calls++ % 2))
+            return false;
+        errno = EINTR;
+        return true;
+    }
+    size_t limited(size_t length) const { return maxChunk ? qMin(length, maxChunk) : length; }
+    ssize_t counted(ssize_t n)
+    {
+        if (n > 0)
+            m_written += n;
+        return n;
+    }
+
+    std::atomic<int> m_targetFd {-1}; // abandoned files are closed on another thread
+    qint64 m_written = 0;
+    int m_calls = 0;
+};

@@ -1,0 +1,370 @@
+#include "engine/CopyRun.h"
+#include "linux/LinuxFileOperations.h"
+#include "tests/support/CopyRequests.h"
+#include "tests/support/TestFiles.h"
+
+#include <QDir>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <limits>
+#include <memory>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+using namespace TestFiles;
+
+namespace {
+
+// The real file operations with the closing message kept instead of shown.
+class RecordingHost : public FileOperations
+{
+public:
+    FileStatus makeFolder(const QString &path) override { return m_files.makeFolder(path); }
+    FileStatus copyFile(const QString &source, const QString &target, CopyControl *control) override
+    {
+        return m_files.copyFile(source, target, control);
+    }
+    qint64 beginRun(const QString &source, const QString &outputFolder) override
+    {
+        return m_files.beginRun(source, outputFolder);
+    }
+    void endRun() override { m_files.endRun(); }
+    FileStatus writeOut(WriteOutControl *control) override { return m_files.writeOut(control); }
+    qint64 unwrittenBytes() override { return m_files.unwrittenBytes(); }
+    void showMessage(const QString &text) { messages << text; }
+    // The run as the window makes it: the copies, then the closing message.
+    void run(const CopyRequest &request)
+    {
+        showMessage(closingMessage(request, runCopies(request, *this)));
+    }
+
+    QStringList messages;
+
+private:
+    LinuxFileOperations m_files;
+};
+
+const QString kSuccess = QStringLiteral("Файлы записаны в ");
+const QString kError = QStringLiteral("Ошибка. Файлы не записаны");
+const QString kFailedHeader = QStringLiteral("Не записаны:");
+
+// Stops the run once the given number of copies has ended.
+class StoppingProgress : public CopyProgress
+{
+public:
+    explicit StoppingProgress(qint64 stopAfter) : m_stopAfter(stopAfter) { }
+    void copyFinished(bool made) override
+    {
+        ++m_ended;
+        m_made += made ? 1 : 0;
+    }
+    bool cancelRequested() const override { return m_ended >= m_stopAfter; }
+    qint64 made() const { return m_made; }
+
+private:
+    const qint64 m_stopAfter;
+    qint64 m_ended = 0;
+    qint64 m_made = 0;
+};
+
+// A small tmpfs over a folder for the life of the object; not mounted unless run as root.
+class SmallDisk
+{
+public:
+    SmallDisk(const QString &folder, const char *options, unsigned long flags = 0)
+        : m_path(QFile::encodeName(folder))
+    {
+        m_mounted = ::geteuid() == 0 &&
+            ::mount("klovix-test", m_path.constData(), "tmpfs", flags, options) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(m_path.constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+
+private:
+    QByteArray m_path;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(CopyMode)
+
+class TestLinuxCopyRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void runs_data();
+    void runs();
+    void diskFull();
+    void nearlyFullDiskFilledAsOneAtATime();
+    void readOnlyOutput();
+    void stopped();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_source;
+    QByteArray m_bytes;
+};
+
+void TestLinuxCopyRun::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("src")));
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("out")));
+    m_source = m_dir->filePath(QStringLiteral("src/page.htm"));
+    m_bytes = pattern(20000);
+    QVERIFY(write(m_source, m_bytes));
+}
+
+void TestLinuxCopyRun::runs_data()
+{
+    QTest::addColumn<CopyMode>("mode");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("names");
+    QTest::addColumn<QStringList>("before"); // made in "out" first; a file holds "old"
+    QTest::addColumn<QStringList>("after"); // every entry under the temporary folder
+    QTest::addColumn<QStringList>("message"); // its lines; "{out}" stands for the output folder
+
+    const QStringList none;
+    const QStringList success = {kSuccess + "{out}"};
+    QTest::newRow("numbered flat")
+        << CopyMode::NumberedFlat << "ds"
+        << "ty" << 9 << 3 << "" << none
+        << QStringList({"out/", "out/ds10ty.htm", "out/ds11ty.htm", "out/ds9ty.htm"}) << success;
+    QTest::newRow("numbered folders")
+        << CopyMode::NumberedFolders << "a"
+        << "b" << 5 << 2 << "" << none
+        << QStringList({"out/", "out/a5b/", "out/a5b/a5b.htm", "out/a6b/", "out/a6b/a6b.htm"})
+        << success;
+    QTest::newRow("numbered folders keeping the name")
+        << CopyMode::NumberedFoldersKeepName << "x"
+        << "" << 7 << 2 << "" << none
+        << QStringList({"out/", "out/x1/", "out/x1/page.htm", "out/x2/", "out/x2/page.htm"})
+        << success;
+    QTest::newRow("list flat, last line unended")
+        << CopyMode::ListFlat << ""
+        << "" << 0 << 0 << "\r\none.txt\r\n\r\ntwo\r\nlast" << none
+        << QStringList({"out/", "out/one.txt", "out/two"})
+        << QStringList({kSuccess + "{out}",
+                        "Последняя строка «last» пропущена: она не завершена нажатием Enter"});
+    QTest::newRow("list folders") << CopyMode::ListFolders << ""
+                                  << "" << 0 << 0
+                                  << "\r\nsong.mp3\r\na.b.c\r\nreadme\r\n.hidden\r\n"
+                                  << none
+                                  << QStringList({"out/", "out/.hidden", "out/a/", "out/a/a.b.c",
+                                                  "out/readme/", "out/readme/readme", "out/song/",
+                                                  "out/song/song.mp3"})
+                                  << success;
+    QTest::newRow("existing folder and file are reused and replaced")
+        << CopyMode::NumberedFolders << "a"
+        << "" << 1 << 2 << "" << QStringList({"a1/", "a1/a1.htm", "a1/keep.txt"})
+        << QStringList(
+               {"out/", "out/a1/", "out/a1/a1.htm", "out/a1/keep.txt", "out/a2/", "out/a2/a2.htm"})
+        << success;
+    QTest::newRow("list name into an existing subfolder")
+        << CopyMode::ListFlat << ""
+        << "" << 0 << 0 << "\r\nsub/x.txt\r\n"
+        << QStringList({"sub/"}) << QStringList({"out/", "out/sub/", "out/sub/x.txt"}) << success;
+    QTest::newRow("list name into a missing subfolder")
+        << CopyMode::ListFlat << ""
+        << "" << 0 << 0 << "\r\nfine.txt\r\nnosub/x.txt\r\n"
+        << none << QStringList({"out/", "out/fine.txt"})
+        << QStringList({"Ошибка. Записано 1 из 2 копий в {out}", kFailedHeader,
+                        "«nosub/x.txt»: нет такой папки"});
+    QTest::newRow("list name leading out of the folder")
+        << CopyMode::ListFlat << ""
+        << "" << 0 << 0 << "\r\n../escape.txt\r\n"
+        << none << QStringList({"out/"})
+        << QStringList({kError, "«../escape.txt»: имя ведёт за пределы выходной папки"});
+    QTest::newRow("list folder leading out of the folder")
+        << CopyMode::ListFolders << ""
+        << "" << 0 << 0 << "\r\nx/../../escape\r\n..\r\n"
+        << none << QStringList({"out/"})
+        << QStringList({kError, "«x//x/../../escape»: имя ведёт за пределы выходной папки"});
+    QTest::newRow("name too long in the middle")
+        << CopyMode::ListFlat << ""
+        << "" << 0 << 0 << "\r\na.txt\r\n" + QString(300, u'n') + "\r\nb.txt\r\n"
+        << none << QStringList({"out/", "out/a.txt", "out/b.txt"})
+        << QStringList(
+               {"Ошибка. Записано 2 из 3 копий в {out}", kFailedHeader,
+                "«" + QString(30, u'n') + "…" + QString(29, u'n') + "»: слишком длинное имя"});
+    QTest::newRow("a file where the copy's folder should go")
+        << CopyMode::NumberedFolders << "a"
+        << "" << 1 << 2 << "" << QStringList({"a1"})
+        << QStringList({"out/", "out/a1", "out/a2/", "out/a2/a2.htm"})
+        << QStringList({"Ошибка. Записано 1 из 2 копий в {out}", kFailedHeader,
+                        "«a1/a1.htm»: на месте папки стоит файл"});
+}
+
+void TestLinuxCopyRun::runs()
+{
+    QFETCH(CopyMode, mode);
+    QFETCH(QString, prefix);
+    QFETCH(QString, suffix);
+    QFETCH(int, start);
+    QFETCH(int, count);
+    QFETCH(QString, names);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(QStringList, message);
+
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    for (const QString &entry : before) {
+        if (entry.endsWith('/'))
+            QVERIFY(QDir(out).mkpath(entry));
+        else
+            QVERIFY(write(out + '/' + entry, "old"));
+    }
+
+    CopyRequest request = CopyRequests::numbered(
+        mode, prefix, start, suffix, count, QStringLiteral("htm"), m_dir->filePath("src"), out);
+    request.nameList = names;
+    RecordingHost host;
+    host.run(request);
+
+    QCOMPARE(host.messages.size(), 1);
+    QCOMPARE(host.messages.first().split(u'\n'), message.replaceInStrings("{out}", out));
+    QStringList expected = after;
+    expected << "src/"
+             << "src/page.htm";
+    expected.sort();
+    QCOMPARE(tree(m_dir->path()), expected);
+    for (const QString &entry : after) {
+        if (!entry.endsWith('/') && !before.contains(entry.mid(4)))
+            QCOMPARE(read(m_dir->filePath(entry)), m_bytes);
+    }
+    if (before.contains("a1/keep.txt")) {
+        QCOMPARE(read(out + "/a1/a1.htm"), m_bytes);
+        QCOMPARE(read(out + "/a1/keep.txt"), QByteArray("old"));
+    }
+}
+
+void TestLinuxCopyRun::diskFull()
+{
+    if (::geteuid() != 0)
+        QSKIP("mounting a small disk needs root");
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    const SmallDisk disk(out, "size=512k");
+    if (!disk.mounted())
+        QSKIP("tmpfs could not be mounted here");
+
+    // Three copies fit, the fourth runs out of space mid-copy, and the fifth would replace a
+    // file that is already there.
+    const QByteArray bytes = pattern(150 * 1024);
+    QVERIFY(write(m_source, bytes));
+    const QByteArray old = pattern(4000, 3);
+    QVERIFY(write(out + "/f5.bin", old));
+
+    CopyRequest request =
+        CopyRequests::numbered(CopyMode::NumberedFlat, QStringLiteral("f"), 1, QString(), 5,
+                               QStringLiteral("bin"), m_dir->filePath("src"), out);
+    request.sourcePath = m_source;
+    RecordingHost host;
+    host.run(request);
+
+    QCOMPARE(host.messages.value(0).split(u'\n'),
+             QStringList({"Ошибка. Записано 3 из 5 копий в " + out, kFailedHeader,
+                          "«f4.bin»: нет места на диске", "«f5.bin»: нет места на диске"}));
+    QCOMPARE(tree(out), QStringList({"f1.bin", "f2.bin", "f3.bin", "f5.bin"}));
+    for (const char *name : {"/f1.bin", "/f2.bin", "/f3.bin"})
+        QCOMPARE(read(out + name), bytes);
+    QCOMPARE(read(out + "/f5.bin"), old);
+}
+
+// Two copies in flight on a nearly full disk must not both fail where one at a time fits: the
+// disk ends as full as a run of one thread would leave it.
+void TestLinuxCopyRun::nearlyFullDiskFilledAsOneAtATime()
+{
+    if (::geteuid() != 0)
+        QSKIP("mounting a small disk needs root");
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    const SmallDisk disk(out, "size=20m");
+    if (!disk.mounted())
+        QSKIP("tmpfs could not be mounted here");
+    const QByteArray bytes = pattern(int(kLargestParallelSource));
+    QVERIFY(write(m_source, bytes));
+    CopyRequest request =
+        CopyRequests::numbered(CopyMode::NumberedFlat, QStringLiteral("f"), 1, QString(), 4,
+                               QStringLiteral("bin"), m_dir->filePath("src"), out);
+    request.sourcePath = m_source;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        for (const QString &name : tree(out))
+            QVERIFY(QFile::remove(out + '/' + name));
+        LinuxFileOperations files;
+        const CopyOutcome outcome = runCopies(request, files);
+        QCOMPARE(outcome.made, 2);
+        QCOMPARE(outcome.failed, 2);
+        // Which two is up to the threads; both are whole.
+        const QStringList made = tree(out);
+        QCOMPARE(made.size(), 2);
+        for (const QString &name : made)
+            QCOMPARE(read(out + '/' + name), bytes);
+    }
+}
+
+// Every copy fails: the old error text and why, and the progress counts no copy as written.
+void TestLinuxCopyRun::readOnlyOutput()
+{
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    std::unique_ptr<SmallDisk> disk;
+    QString reason = QStringLiteral("нет доступа");
+    if (::geteuid() == 0) {
+        // Root may write into any folder; only a read-only disk stops it.
+        disk = std::make_unique<SmallDisk>(out, "size=64k", MS_RDONLY);
+        if (!disk->mounted())
+            QSKIP("tmpfs could not be mounted here");
+        reason = QStringLiteral("диск только для чтения");
+    } else {
+        QVERIFY(QFile::setPermissions(out, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    const auto writable = qScopeGuard([&out] {
+        QFile::setPermissions(out, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+
+    for (const CopyMode mode : {CopyMode::NumberedFlat, CopyMode::NumberedFolders}) {
+        const CopyRequest request = CopyRequests::numbered(
+            mode, "f", 1, QString(), 3, QStringLiteral("htm"), m_dir->filePath("src"), out);
+        RecordingHost host;
+        StoppingProgress progress(std::numeric_limits<qint64>::max());
+        const CopyOutcome outcome = runCopies(request, host, &progress);
+        host.showMessage(closingMessage(request, outcome));
+        const QString first = mode == CopyMode::NumberedFlat ? "f1.htm" : "f1/f1.htm";
+        QCOMPARE(host.messages, QStringList({kError + "\n«" + first + "»: " + reason}));
+        QCOMPARE(outcome.made, 0);
+        QCOMPARE(outcome.failed, 3);
+        QCOMPARE(progress.made(), 0);
+        QCOMPARE(tree(out), QStringList());
+    }
+}
+
+// A run stopped between copies: what was written stays whole, nothing else is made.
+void TestLinuxCopyRun::stopped()
+{
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    const CopyRequest request =
+        CopyRequests::numbered(CopyMode::NumberedFolders, "c", 1, QString(), 5,
+                               QStringLiteral("htm"), m_dir->filePath("src"), out);
+    RecordingHost host;
+    StoppingProgress progress(2);
+    const CopyOutcome outcome = runCopies(request, host, &progress);
+    QCOMPARE(closingMessage(request, outcome),
+             "Запись остановлена. Записано 2 из 5 копий в " + out);
+    QCOMPARE(tree(out), QStringList({"c1/", "c1/c1.htm", "c2/", "c2/c2.htm"}));
+    QCOMPARE(read(out + "/c2/c2.htm"), m_bytes);
+}
+
+QTEST_GUILESS_MAIN(TestLinuxCopyRun)
+#include "tst_linuxcopyrun.moc"
