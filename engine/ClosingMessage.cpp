@@ -43,7 +43,7 @@ QString shownName(const QString &name)
 
 QString quoted(const QString &name)
 {
-    return u'«' + shownName(name) + u'»';
+    return u'«' + isolatedName(shownName(name)) + u'»';
 }
 
 // "N из M копий", and where to, when anything was written.
@@ -106,6 +106,19 @@ QString systemReason(int error)
 }
 
 } // namespace
+
+QString isolatedName(const QString &name)
+{
+    QString shown = name;
+    for (QChar &c : shown) {
+        const char16_t u = c.unicode();
+        const bool control = u == 0x061C || u == 0x200E || u == 0x200F ||
+            (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+        if (control)
+            c = QChar::ReplacementCharacter;
+    }
+    return QChar(0x2068) + shown + QChar(0x2069);
+}
 
 QString failureReason(const FileStatus &status)
 {

@@ -12,6 +12,11 @@
 inline const QString kAllWrittenText = QStringLiteral("Файлы записаны в ");
 inline const QString kNoneWrittenText = QStringLiteral("Ошибка. Файлы не записаны");
 
+// A name from the user or a list file, set apart so that it cannot change how the text around
+// it reads: its direction controls are shown as U+FFFD, and it is wrapped in a first-strong
+// isolate. A right-to-left override in a name would otherwise reverse the reason after it.
+QString isolatedName(const QString &name);
+
 // Why a folder or a copy could not be made, in a few plain words; the system's own text for the
 // rarer errors.
 QString failureReason(const FileStatus &status);

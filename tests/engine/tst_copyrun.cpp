@@ -188,7 +188,8 @@ const QString kFailedHeader = QStringLiteral("Не записаны:");
 
 QString unended(const QString &line)
 {
-    return QStringLiteral("Последняя строка «%1» пропущена: она не завершена нажатием Enter")
+    return QStringLiteral(
+               "Последняя строка «\u2068%1\u2069» пропущена: она не завершена нажатием Enter")
         .arg(line);
 }
 
@@ -381,57 +382,71 @@ void TestCopyRun::closingMessage_data()
         << list(CopyMode::ListFlat, "a.txt") << Failing() << QStringList {kError, unended("a.txt")};
     QTest::newRow("unended line after a failure")
         << list(CopyMode::ListFlat, "\r\na\r\nb\r\nc") << Failing {{"/out/b", systemError(EACCES)}}
-        << QStringList {"Ошибка. Записано 1 из 2 копий в /out", kFailedHeader, "«b»: нет доступа",
-                        unended("c")};
+        << QStringList {"Ошибка. Записано 1 из 2 копий в /out", kFailedHeader,
+                        "«\u2068b\u2069»: нет доступа", unended("c")};
 
     // A name that the file system refuses, in the middle of a list.
     QTest::newRow("missing folder in the middle")
         << list(CopyMode::ListFlat, "\r\nАня.txt\r\nБоря/Петров\r\nВера.txt\r\n")
         << Failing {{"/out/Боря/Петров", systemError(ENOENT)}}
         << QStringList {"Ошибка. Записано 2 из 3 копий в /out", kFailedHeader,
-                        "«Боря/Петров»: нет такой папки"};
+                        "«\u2068Боря/Петров\u2069»: нет такой папки"};
     const QString longName = QString(300, u'я') + ".txt";
     QTest::newRow("name too long in the middle")
         << list(CopyMode::ListFlat, "\r\na\r\n" + longName + "\r\nb\r\n")
         << Failing {{"/out/" + longName, systemError(ENAMETOOLONG)}}
         << QStringList {"Ошибка. Записано 2 из 3 копий в /out", kFailedHeader,
-                        "«" + QString(30, u'я') + "…" + QString(25, u'я') +
-                            ".txt»: слишком длинное имя"};
+                        "«\u2068" + QString(30, u'я') + "…" + QString(25, u'я') +
+                            ".txt\u2069»: слишком длинное имя"};
+    // A name cannot turn the text around it: its direction controls show as U+FFFD, and it
+    // stands isolated, so that an override in it does not reverse the reason after it.
+    QTest::newRow("a right-to-left override in a name")
+        << list(CopyMode::ListFlat, "\r\na.txt\r\nevil\u202Etxt.exe\r\n")
+        << Failing {{"/out/evil\u202Etxt.exe", systemError(EISDIR)}}
+        << QStringList {"Ошибка. Записано 1 из 2 копий в /out", kFailedHeader,
+                        "«\u2068evil\uFFFDtxt.exe\u2069»: на месте копии стоит папка"};
+    QTest::newRow("a name that closes the isolate itself")
+        << list(CopyMode::ListFlat, "\r\na\u2069\u202Eb\r\nc\r\n")
+        << Failing {{"/out/a\u2069\u202Eb", systemError(EACCES)}}
+        << QStringList {"Ошибка. Записано 1 из 2 копий в /out", kFailedHeader,
+                        "«\u2068a\uFFFD\uFFFDb\u2069»: нет доступа"};
     QTest::newRow("a name leading out of the folder")
         << list(CopyMode::ListFlat, "\r\na.txt\r\n../b.txt\r\n") << Failing()
         << QStringList {"Ошибка. Записано 1 из 2 копий в /out", kFailedHeader,
-                        "«../b.txt»: имя ведёт за пределы выходной папки"};
+                        "«\u2068../b.txt\u2069»: имя ведёт за пределы выходной папки"};
 
     // Every copy fails: the old error text and the first failure; nothing claims a copy.
     Failing readOnly;
     for (int n = 1; n <= 3; ++n)
         readOnly.insert(QString("/out/%1.htm").arg(n), systemError(EROFS));
     QTest::newRow("every copy fails")
-        << three << readOnly << QStringList {kError, "«1.htm»: диск только для чтения"};
+        << three << readOnly << QStringList {kError, "«\u20681.htm\u2069»: диск только для чтения"};
     QTest::newRow("the last of 40 fails")
         << forty << Failing {{"/out/40.htm", systemError(ENOSPC)}}
         << QStringList {"Ошибка. Записано 39 из 40 копий в /out", kFailedHeader,
-                        "«40.htm»: нет места на диске"};
+                        "«\u206840.htm\u2069»: нет места на диске"};
     QTest::newRow("earlier ones fail, the last is made")
         << three
         << Failing {{"/out/1.htm", FileStatus::of(FileProblem::TargetIsSource)},
                     {"/out/2.htm", systemError(EISDIR)}}
         << QStringList {"Ошибка. Записано 1 из 3 копий в /out", kFailedHeader,
-                        "«1.htm»: это сам файл-оригинал", "«2.htm»: на месте копии стоит папка"};
+                        "«\u20681.htm\u2069»: это сам файл-оригинал",
+                        "«\u20682.htm\u2069»: на месте копии стоит папка"};
     Failing eight;
     for (int n = 2; n <= 9; ++n)
         eight.insert(QString("/out/%1.htm").arg(n), systemError(n % 2 ? EACCES : EDQUOT));
     QTest::newRow("five failures named, the rest counted")
         << numbered(CopyMode::NumberedFlat, "", 1, "", 12) << eight
-        << QStringList {"Ошибка. Записано 4 из 12 копий в /out", kFailedHeader,
-                        "«2.htm»: превышена квота диска",        "«3.htm»: нет доступа",
-                        "«4.htm»: превышена квота диска",        "«5.htm»: нет доступа",
-                        "«6.htm»: превышена квота диска",        "и ещё 3 копии"};
+        << QStringList {
+               "Ошибка. Записано 4 из 12 копий в /out",      kFailedHeader,
+               "«\u20682.htm\u2069»: превышена квота диска", "«\u20683.htm\u2069»: нет доступа",
+               "«\u20684.htm\u2069»: превышена квота диска", "«\u20685.htm\u2069»: нет доступа",
+               "«\u20686.htm\u2069»: превышена квота диска", "и ещё 3 копии"};
     QTest::newRow("folder mode: the folder's reason")
         << numbered(CopyMode::NumberedFolders, "a", 1, "", 2)
         << Failing {{"mkdir /out/a2", systemError(EROFS)}, {"/out/a2/a2.htm", systemError(ENOENT)}}
         << QStringList {"Ошибка. Записано 1 из 2 копий в /out", kFailedHeader,
-                        "«a2/a2.htm»: диск только для чтения"};
+                        "«\u2068a2/a2.htm\u2069»: диск только для чтения"};
 }
 
 void TestCopyRun::closingMessage()
@@ -483,24 +498,24 @@ void TestCopyRun::messageTexts_data()
         << outcome(99999, 30000, 69999, 5)
         << QStringList {"Ошибка. Записано 30_000 из 99_999 копий в /out",
                         kFailedHeader,
-                        "«f0»: нет места на диске",
-                        "«f1»: нет места на диске",
-                        "«f2»: нет места на диске",
-                        "«f3»: нет места на диске",
-                        "«f4»: нет места на диске",
+                        "«\u2068f0\u2069»: нет места на диске",
+                        "«\u2068f1\u2069»: нет места на диске",
+                        "«\u2068f2\u2069»: нет места на диске",
+                        "«\u2068f3\u2069»: нет места на диске",
+                        "«\u2068f4\u2069»: нет места на диске",
                         "и ещё 69_994 копии"};
     QTest::newRow("of 21: genitive singular")
         << outcome(21, 20, 1, 1)
         << QStringList {"Ошибка. Записано 20 из 21 копии в /out", kFailedHeader,
-                        "«f0»: нет места на диске"};
+                        "«\u2068f0\u2069»: нет места на диске"};
     QTest::newRow("one more") << outcome(10, 4, 6, 5)
                               << QStringList {"Ошибка. Записано 4 из 10 копий в /out",
                                               kFailedHeader,
-                                              "«f0»: нет места на диске",
-                                              "«f1»: нет места на диске",
-                                              "«f2»: нет места на диске",
-                                              "«f3»: нет места на диске",
-                                              "«f4»: нет места на диске",
+                                              "«\u2068f0\u2069»: нет места на диске",
+                                              "«\u2068f1\u2069»: нет места на диске",
+                                              "«\u2068f2\u2069»: нет места на диске",
+                                              "«\u2068f3\u2069»: нет места на диске",
+                                              "«\u2068f4\u2069»: нет места на диске",
                                               "и ещё 1 копия"};
     QTest::newRow("stopped after 12 of 40")
         << outcome(40, 12, 0) << QStringList {"Запись остановлена. Записано 12 из 40 копий в /out"};
@@ -509,16 +524,16 @@ void TestCopyRun::messageTexts_data()
     QTest::newRow("stopped with a failure")
         << outcome(40, 12, 1, 1)
         << QStringList {"Запись остановлена. Записано 12 из 40 копий в /out", kFailedHeader,
-                        "«f0»: нет места на диске"};
+                        "«\u2068f0\u2069»: нет места на диске"};
     QTest::newRow("stopped after 30 000, 11 failed")
         << outcome(99999, 30000, 16, 5)
         << QStringList {"Запись остановлена. Записано 30_000 из 99_999 копий в /out",
                         kFailedHeader,
-                        "«f0»: нет места на диске",
-                        "«f1»: нет места на диске",
-                        "«f2»: нет места на диске",
-                        "«f3»: нет места на диске",
-                        "«f4»: нет места на диске",
+                        "«\u2068f0\u2069»: нет места на диске",
+                        "«\u2068f1\u2069»: нет места на диске",
+                        "«\u2068f2\u2069»: нет места на диске",
+                        "«\u2068f3\u2069»: нет места на диске",
+                        "«\u2068f4\u2069»: нет места на диске",
                         "и ещё 11 копий"};
 }
 
@@ -656,7 +671,7 @@ void TestCopyRun::stoppedBetweenCopies_data()
     QTest::newRow("after a failure")
         << qint64(12) << Failing {{"/out/3.htm", systemError(EACCES)}}
         << QStringList {"Запись остановлена. Записано 11 из 40 копий в /out", kFailedHeader,
-                        "«3.htm»: нет доступа"};
+                        "«\u20683.htm\u2069»: нет доступа"};
     QTest::newRow("during the last copy: every copy made")
         << qint64(40) << Failing() << QStringList {kSuccess + "/out"};
 }
@@ -761,8 +776,9 @@ void TestCopyRun::writeOutEndsTheRun_data()
         all.insert(QString("/out/%1.htm").arg(n), systemError(EACCES));
     QTest::newRow("all made and on the device")
         << Failing() << never << FileStatus::success() << 1 << QStringList {kSuccess + "/out"};
-    QTest::newRow("none made: nothing to wait for") << all << never << FileStatus::success() << 0
-                                                    << QStringList {kError, "«1.htm»: нет доступа"};
+    QTest::newRow("none made: nothing to wait for")
+        << all << never << FileStatus::success() << 0
+        << QStringList {kError, "«\u20681.htm\u2069»: нет доступа"};
     QTest::newRow("stopped: the copies made are waited for")
         << Failing() << qint64(2) << FileStatus::success() << 1
         << QStringList {"Запись остановлена. Записано 2 из 3 копий в /out"};
@@ -779,7 +795,7 @@ void TestCopyRun::writeOutEndsTheRun_data()
         << QStringList {"Ошибка. Копии не удалось записать на диск: нет места на диске",
                         "Создано 2 из 3 копий в /out, но на диске они могут быть неполными или "
                         "отсутствовать.",
-                        kFailedHeader, "«2.htm»: нет места на диске"};
+                        kFailedHeader, "«\u20682.htm\u2069»: нет места на диске"};
     QTest::newRow("the wait stopped")
         << Failing() << never << FileStatus::of(FileProblem::Cancelled) << 1
         << QStringList {"Ожидание записи на диск прервано. Создано 3 из 3 копий в /out, но они, "

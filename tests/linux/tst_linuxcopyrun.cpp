@@ -158,8 +158,9 @@ void TestLinuxCopyRun::runs_data()
         << CopyMode::ListFlat << ""
         << "" << 0 << 0 << "\r\none.txt\r\n\r\ntwo\r\nlast" << none
         << QStringList({"out/", "out/one.txt", "out/two"})
-        << QStringList({kSuccess + "{out}",
-                        "Последняя строка «last» пропущена: она не завершена нажатием Enter"});
+        << QStringList(
+               {kSuccess + "{out}",
+                "Последняя строка «\u2068last\u2069» пропущена: она не завершена нажатием Enter"});
     QTest::newRow("list folders") << CopyMode::ListFolders << ""
                                   << "" << 0 << 0
                                   << "\r\nsong.mp3\r\na.b.c\r\nreadme\r\n.hidden\r\n"
@@ -183,30 +184,32 @@ void TestLinuxCopyRun::runs_data()
         << "" << 0 << 0 << "\r\nfine.txt\r\nnosub/x.txt\r\n"
         << none << QStringList({"out/", "out/fine.txt"})
         << QStringList({"Ошибка. Записано 1 из 2 копий в {out}", kFailedHeader,
-                        "«nosub/x.txt»: нет такой папки"});
+                        "«\u2068nosub/x.txt\u2069»: нет такой папки"});
     QTest::newRow("list name leading out of the folder")
         << CopyMode::ListFlat << ""
         << "" << 0 << 0 << "\r\n../escape.txt\r\n"
         << none << QStringList({"out/"})
-        << QStringList({kError, "«../escape.txt»: имя ведёт за пределы выходной папки"});
+        << QStringList(
+               {kError, "«\u2068../escape.txt\u2069»: имя ведёт за пределы выходной папки"});
     QTest::newRow("list folder leading out of the folder")
         << CopyMode::ListFolders << ""
         << "" << 0 << 0 << "\r\nx/../../escape\r\n..\r\n"
         << none << QStringList({"out/"})
-        << QStringList({kError, "«x//x/../../escape»: имя ведёт за пределы выходной папки"});
+        << QStringList(
+               {kError, "«\u2068x//x/../../escape\u2069»: имя ведёт за пределы выходной папки"});
     QTest::newRow("name too long in the middle")
         << CopyMode::ListFlat << ""
         << "" << 0 << 0 << "\r\na.txt\r\n" + QString(300, u'n') + "\r\nb.txt\r\n"
         << none << QStringList({"out/", "out/a.txt", "out/b.txt"})
-        << QStringList(
-               {"Ошибка. Записано 2 из 3 копий в {out}", kFailedHeader,
-                "«" + QString(30, u'n') + "…" + QString(29, u'n') + "»: слишком длинное имя"});
+        << QStringList({"Ошибка. Записано 2 из 3 копий в {out}", kFailedHeader,
+                        "«\u2068" + QString(30, u'n') + "…" + QString(29, u'n') +
+                            "\u2069»: слишком длинное имя"});
     QTest::newRow("a file where the copy's folder should go")
         << CopyMode::NumberedFolders << "a"
         << "" << 1 << 2 << "" << QStringList({"a1"})
         << QStringList({"out/", "out/a1", "out/a2/", "out/a2/a2.htm"})
         << QStringList({"Ошибка. Записано 1 из 2 копий в {out}", kFailedHeader,
-                        "«a1/a1.htm»: на месте папки стоит файл"});
+                        "«\u2068a1/a1.htm\u2069»: на месте папки стоит файл"});
 }
 
 void TestLinuxCopyRun::runs()
@@ -277,7 +280,8 @@ void TestLinuxCopyRun::diskFull()
 
     QCOMPARE(host.messages.value(0).split(u'\n'),
              QStringList({"Ошибка. Записано 3 из 5 копий в " + out, kFailedHeader,
-                          "«f4.bin»: нет места на диске", "«f5.bin»: нет места на диске"}));
+                          "«\u2068f4.bin\u2069»: нет места на диске",
+                          "«\u2068f5.bin\u2069»: нет места на диске"}));
     QCOMPARE(tree(out), QStringList({"f1.bin", "f2.bin", "f3.bin", "f5.bin"}));
     for (const char *name : {"/f1.bin", "/f2.bin", "/f3.bin"})
         QCOMPARE(read(out + name), bytes);
@@ -342,7 +346,7 @@ void TestLinuxCopyRun::readOnlyOutput()
         const CopyOutcome outcome = runCopies(request, host, &progress);
         host.showMessage(closingMessage(request, outcome));
         const QString first = mode == CopyMode::NumberedFlat ? "f1.htm" : "f1/f1.htm";
-        QCOMPARE(host.messages, QStringList({kError + "\n«" + first + "»: " + reason}));
+        QCOMPARE(host.messages, QStringList({kError + "\n«\u2068" + first + "\u2069»: " + reason}));
         QCOMPARE(outcome.made, 0);
         QCOMPARE(outcome.failed, 3);
         QCOMPARE(progress.made(), 0);

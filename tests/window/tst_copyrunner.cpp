@@ -335,7 +335,7 @@ void TestCopyRunner::longRunShowsProgress()
 
         // The bar moves with the bytes, also in the middle of a copy: 40 of 5 × 100.
         QTRY_COMPARE(labelText(window), QStringLiteral("Записано 0 из 5"));
-        QTRY_COMPARE(labelText(window, "copyInHand"), QStringLiteral("a.txt"));
+        QTRY_COMPARE(labelText(window, "copyInHand"), QStringLiteral("\u2068a.txt\u2069"));
         QTRY_COMPARE(barValue(window), 80);
         // The percentage in the title, for the taskbar, and the bytes of all the copies.
         QCOMPARE(shownDialog->windowTitle(), QStringLiteral("8 % — Кловикс"));
@@ -344,7 +344,7 @@ void TestCopyRunner::longRunShowsProgress()
         files.open(1);
         QTRY_COMPARE(files.entered(), 2);
         QTRY_COMPARE(labelText(window), QStringLiteral("Записано 1 из 5"));
-        QTRY_COMPARE(labelText(window, "copyInHand"), QStringLiteral("b.txt"));
+        QTRY_COMPARE(labelText(window, "copyInHand"), QStringLiteral("\u2068b.txt\u2069"));
         QTRY_COMPARE(barValue(window), 280);
         QCOMPARE(shownDialog->windowTitle(), QStringLiteral("28 % — Кловикс"));
         QCOMPARE(labelText(window, "bytes"), QStringLiteral("140 из 500 байт"));
@@ -353,7 +353,7 @@ void TestCopyRunner::longRunShowsProgress()
         files.open(1);
         QTRY_COMPARE(files.entered(), 3);
         QTRY_COMPARE(labelText(window), QStringLiteral("Записано 1 из 5, не удалось 1"));
-        QTRY_COMPARE(labelText(window, "copyInHand"), QStringLiteral("c.txt"));
+        QTRY_COMPARE(labelText(window, "copyInHand"), QStringLiteral("\u2068c.txt\u2069"));
         QTRY_COMPARE(barValue(window), 480);
 
         // The main window still takes nothing while the progress window is up.

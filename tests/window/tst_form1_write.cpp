@@ -126,7 +126,8 @@ void TestForm1Write::runsByMode()
     QCOMPARE(m_h->messages.shown.size(), 1);
     // The unended last line of the list is named as skipped.
     const QString skipped = list
-        ? QStringLiteral("\nПоследняя строка «c» пропущена: она не завершена нажатием Enter")
+        ? QStringLiteral(
+              "\nПоследняя строка «\u2068c\u2069» пропущена: она не завершена нажатием Enter")
         : QString();
     QCOMPARE(m_h->messages.shown[0].text, kSuccess + output + skipped);
     QCOMPARE(TestFiles::read(sourceFolder() + QStringLiteral("/song.txt")), QByteArray("la la"));
