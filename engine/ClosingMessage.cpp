@@ -139,6 +139,8 @@ QString failureReason(const FileStatus &status)
         return QStringLiteral("файл-оригинал изменился во время записи");
     case FileProblem::TargetNotAFile:
         return QStringLiteral("на месте копии стоит не обычный файл");
+    case FileProblem::OutputFolderGone:
+        return QStringLiteral("выходная папка удалена");
     case FileProblem::Cancelled:
         return QStringLiteral("запись прервана");
     }

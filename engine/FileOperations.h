@@ -14,6 +14,7 @@ enum class FileProblem {
     SourceChanged, // the source changed its size or identity while it was copied
     TargetNotAFile, // a FIFO, device or socket stands where the copy should go
     Cancelled, // the run was stopped while this copy was in hand
+    OutputFolderGone, // the run's output folder was removed while the run went on
 };
 
 struct FileStatus

@@ -184,16 +184,34 @@ FileStatus LinuxFileOperations::makeFolder(const QString &path)
 {
     const Place place = resolve(path);
     if (!place.status)
-        return place.status;
+        return explained(place.status);
     if (place.name.isEmpty() || place.name == ".")
         return FileStatus::fromErrno(EEXIST); // the output folder itself
     if (m_sys->makeDirAt(place.folder.fd(), place.name.constData(), 0777) != 0)
-        return FileStatus::fromErrno(errno);
+        return explained(FileStatus::fromErrno(errno));
     return FileStatus::success();
+}
+
+// Once the output folder is removed, every copy fails with whatever the system says of a folder
+// that is gone ("no such file", "no access"); the reason the user needs is that it is gone.
+FileStatus LinuxFileOperations::explained(const FileStatus &status) const
+{
+    if (status.problem != FileProblem::SystemError || !m_inRun || !m_root.isOpen())
+        return status;
+    struct stat st;
+    if (m_sys->statFd(m_root.fd(), &st) == 0 && st.st_nlink == 0)
+        return FileStatus::of(FileProblem::OutputFolderGone);
+    return status;
 }
 
 FileStatus LinuxFileOperations::copyFile(const QString &source, const QString &target,
                                          CopyControl *control)
+{
+    return explained(copyFileHere(source, target, control));
+}
+
+FileStatus LinuxFileOperations::copyFileHere(const QString &source, const QString &target,
+                                             CopyControl *control)
 {
     const Place place = resolve(target);
     if (!place.status)

@@ -58,6 +58,8 @@ private:
     };
 
     Place resolve(const QString &path) const;
+    FileStatus copyFileHere(const QString &source, const QString &target, CopyControl *control);
+    FileStatus explained(const FileStatus &status) const;
     void noteDevice(dev_t device, int folderFd);
     FileStatus copyInto(const SourceState &source, const SourceFile &watched, const Place &place,
                         CopyControl *control);

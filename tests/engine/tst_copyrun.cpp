@@ -585,6 +585,8 @@ void TestCopyRun::failureReasons_data()
     QTest::newRow("input/output") << systemError(EIO) << "ошибка ввода-вывода";
     QTest::newRow("too large") << systemError(EFBIG) << "файл больше, чем разрешено";
     QTest::newRow("rare: the system's text") << systemError(EMLINK) << qt_error_string(EMLINK);
+    QTest::newRow("output folder removed")
+        << FileStatus::of(FileProblem::OutputFolderGone) << "выходная папка удалена";
     QTest::newRow("no error number") << systemError(0) << "неизвестная ошибка";
     QTest::newRow("outside") << FileStatus::of(FileProblem::OutsideOutputFolder)
                              << "имя ведёт за пределы выходной папки";

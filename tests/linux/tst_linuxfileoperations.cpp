@@ -51,6 +51,7 @@ private slots:
 
     void copies_data();
     void copies();
+    void outputFolderRemovedInTheRun();
     void symlinkTargetIsReplacedNotWrittenThrough_data();
     void symlinkTargetIsReplacedNotWrittenThrough();
     void targetIsTheSource_data();
@@ -92,6 +93,30 @@ void TestLinuxFileOperations::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+}
+
+// The output folder removed while a run goes on: every copy and folder after it fails because
+// the folder is gone, not for what the system says of a name in a removed folder.
+void TestLinuxFileOperations::outputFolderRemovedInTheRun()
+{
+    const QString source = makeSource(pattern(1000));
+    const QString out = path(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out + "/sub"));
+    LinuxFileOperations files;
+    files.beginRun(source, out);
+    QCOMPARE(files.copyFile(source, out + "/a.bin"), FileStatus::success());
+    QVERIFY(QDir(out).removeRecursively());
+    const FileStatus gone = FileStatus::of(FileProblem::OutputFolderGone);
+    QCOMPARE(files.copyFile(source, out + "/b.bin"), gone);
+    QCOMPARE(files.copyFile(source, out + "/sub/c.bin"), gone);
+    QCOMPARE(files.makeFolder(out + "/d"), gone);
+    files.endRun();
+
+    // A folder that is only missing beneath a folder that is there keeps its own reason.
+    QVERIFY(QDir().mkpath(out));
+    files.beginRun(source, out);
+    QCOMPARE(files.copyFile(source, out + "/none/e.bin"), FileStatus::fromErrno(ENOENT));
+    files.endRun();
 }
 
 QString TestLinuxFileOperations::makeSource(const QByteArray &bytes, mode_t mode)
