@@ -239,10 +239,11 @@ void TestLinuxWriteOut::stoppedCopiesWrittenOut()
     WaitWatcher watcher;
     watcher.stopAfterCopies = 2;
     const CopyOutcome outcome = runCopies(request(5), files, &watcher);
-    QCOMPARE(outcome.made, 2);
+    // The second copying thread may finish the copy it has in hand after the stop.
+    QVERIFY2(outcome.made >= 2 && outcome.made < 5, qPrintable(QString::number(outcome.made)));
     QCOMPARE(sys.syncCalls.load(), 1);
     QCOMPARE(closingMessage(request(5), outcome),
-             "Запись остановлена. Записано 2 из 5 копий в " + m_out);
+             QString("Запись остановлена. Записано %1 из 5 копий в ").arg(outcome.made) + m_out);
 
     // Nothing made, nothing to wait for.
     ScriptedSyscalls none;
