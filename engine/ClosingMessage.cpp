@@ -46,15 +46,20 @@ QString quoted(const QString &name)
     return u'«' + isolatedName(shownName(name)) + u'»';
 }
 
-// "N из M копий", and where to, when anything was written.
-QString writtenOf(const CopyRequest &request, const CopyOutcome &outcome)
+// "N из M копий", and where to, when anything was made.
+QString madeOf(const CopyRequest &request, const CopyOutcome &outcome)
 {
-    QString text = QStringLiteral("Записано %1 из %2 %3")
+    QString text = QStringLiteral("%1 из %2 %3")
                        .arg(groupedNumber(outcome.made), groupedNumber(outcome.planned),
                             copiesGenitive(outcome.planned));
     if (outcome.made > 0)
         text += QStringLiteral(" в ") + request.outputFolder;
     return text;
+}
+
+QString writtenOf(const CopyRequest &request, const CopyOutcome &outcome)
+{
+    return QStringLiteral("Записано ") + madeOf(request, outcome);
 }
 
 QString failureLine(const CopyFailure &failure)
@@ -150,13 +155,11 @@ QString failureReason(const FileStatus &status)
 QString closingMessage(const CopyRequest &request, const CopyOutcome &outcome)
 {
     QStringList lines;
-    const QString made = QStringLiteral("%1 из %2 %3 в %4")
-                             .arg(groupedNumber(outcome.made), groupedNumber(outcome.planned),
-                                  copiesGenitive(outcome.planned), request.outputFolder);
     if (outcome.writeOut.problem == FileProblem::Cancelled) {
         // The copies exist, but the system may still hold them in memory: a medium pulled out
         // now would lose them, and the user must hear that rather than "written".
-        lines << QStringLiteral("Ожидание записи на диск прервано. Создано ") + made +
+        lines << QStringLiteral("Ожидание записи на диск прервано. Создано ") +
+                madeOf(request, outcome) +
                 QStringLiteral(", но они, возможно, ещё не сохранены на диске.")
               << QStringLiteral("Не извлекайте носитель и не выключайте компьютер, пока система не "
                                 "закончит запись.");
@@ -164,7 +167,7 @@ QString closingMessage(const CopyRequest &request, const CopyOutcome &outcome)
     } else if (!outcome.writeOut.ok()) {
         lines << QStringLiteral("Ошибка. Копии не удалось записать на диск: ") +
                 failureReason(outcome.writeOut)
-              << QStringLiteral("Создано ") + made +
+              << QStringLiteral("Создано ") + madeOf(request, outcome) +
                 QStringLiteral(", но на диске они могут быть неполными или отсутствовать.");
         addFailures(lines, outcome);
     } else if (outcome.noOutputFolder) {

@@ -79,12 +79,6 @@ struct SharedRun
     }
 };
 
-bool isDiskFull(const FileStatus &status)
-{
-    return status.problem == FileProblem::SystemError &&
-        (status.systemError == ENOSPC || status.systemError == EDQUOT);
-}
-
 // Watches the wait for the copies to reach the device.
 class WriteOutWatch : public WriteOutControl
 {
@@ -133,9 +127,10 @@ private:
         if (bytes <= 0)
             return;
         m_reported += bytes;
+        if (!m_run.progress)
+            return;
         m_run.bytesWritten.fetch_add(bytes);
-        if (m_run.progress)
-            m_run.progress->bytesWritten(bytes);
+        m_run.progress->bytesWritten(bytes);
         m_run.lookAtUnwritten(false);
     }
 
@@ -217,7 +212,7 @@ private:
             m_run.halted.store(true, std::memory_order_relaxed);
             return;
         }
-        if (isDiskFull(status) && deferred(copy))
+        if (status.diskFull() && deferred(copy))
             return;
         m_watch.finishCopy();
         if (status.ok())

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <cerrno>
+
 // Why a folder or a copy could not be made: a reason of our own, or the system's error number.
 enum class FileProblem {
     None,
@@ -23,6 +25,12 @@ struct FileStatus
     int systemError = 0;
 
     bool ok() const { return problem == FileProblem::None; }
+    // No room left on the disk, or in the user's quota on it.
+    bool diskFull() const
+    {
+        return problem == FileProblem::SystemError &&
+            (systemError == ENOSPC || systemError == EDQUOT);
+    }
     explicit operator bool() const { return ok(); }
 
     static FileStatus success() { return {}; }

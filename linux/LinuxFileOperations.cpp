@@ -227,8 +227,7 @@ FileStatus LinuxFileOperations::copyFileHere(const QString &source, const QStrin
         const FileStatus status = copyInto(*now.snapshot, m_runSource, place, control);
         // The space that this copy took is free only once its file is closed; a copy tried
         // again after a full disk must find it free.
-        if (status.problem == FileProblem::SystemError &&
-            (status.systemError == ENOSPC || status.systemError == EDQUOT))
+        if (status.diskFull())
             m_abandoned.waitUntilClosed();
         return status;
     }
