@@ -46,12 +46,28 @@ QString quoted(const QString &name)
     return u'«' + isolatedName(shownName(name)) + u'»';
 }
 
-// "N из M копий", and where to, when anything was made.
+// "1 файл", "3 файла", "12 файлов".
+QString filesNominative(qint64 n)
+{
+    const qint64 last = n % 10;
+    const qint64 lastTwo = n % 100;
+    if (last == 1 && lastTwo != 11)
+        return QStringLiteral("файл");
+    if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
+        return QStringLiteral("файла");
+    return QStringLiteral("файлов");
+}
+
+// "N из M копий", and where to, when anything was made. Where names fell together, the copies
+// made are fewer files, and the count is of files: "3 файла из 5 копий".
 QString madeOf(const CopyRequest &request, const CopyOutcome &outcome)
 {
+    const QString made = outcome.fellTogether > 0
+        ? QStringLiteral("%1 %2").arg(groupedNumber(outcome.files()),
+                                      filesNominative(outcome.files()))
+        : groupedNumber(outcome.made);
     QString text = QStringLiteral("%1 из %2 %3")
-                       .arg(groupedNumber(outcome.made), groupedNumber(outcome.planned),
-                            copiesGenitive(outcome.planned));
+                       .arg(made, groupedNumber(outcome.planned), copiesGenitive(outcome.planned));
     if (outcome.made > 0)
         text += QStringLiteral(" в ") + request.outputFolder;
     return text;
@@ -75,6 +91,23 @@ void addFailures(QStringList &lines, const CopyOutcome &outcome)
     for (const CopyFailure &failure : outcome.failures)
         lines << failureLine(failure);
     const qint64 more = outcome.failed - outcome.failures.size();
+    if (more > 0)
+        lines << QStringLiteral("и ещё %1 %2").arg(groupedNumber(more), copiesNominative(more));
+}
+
+// Names that the file system took for one, so that a later copy replaced an earlier one.
+void addFellTogether(QStringList &lines, const CopyOutcome &outcome)
+{
+    if (outcome.fellTogether == 0)
+        return;
+    lines << QStringLiteral("Этот диск не различает некоторые имена, и копия под таким именем "
+                            "заменила записанную раньше:");
+    for (const ReplacedCopy &copy : outcome.fellTogetherNames) {
+        lines << (copy.earlier.isEmpty()
+                      ? quoted(copy.name)
+                      : quoted(copy.earlier) + QStringLiteral(" и ") + quoted(copy.name));
+    }
+    const qint64 more = outcome.fellTogether - outcome.fellTogetherNames.size();
     if (more > 0)
         lines << QStringLiteral("и ещё %1 %2").arg(groupedNumber(more), copiesNominative(more));
 }
@@ -172,6 +205,8 @@ QString closingMessage(const CopyRequest &request, const CopyOutcome &outcome)
         addFailures(lines, outcome);
     } else if (outcome.noOutputFolder) {
         lines << kNoneWrittenText << QStringLiteral("Не выбрана выходная папка");
+    } else if (outcome.allMade() && outcome.fellTogether > 0) {
+        lines << writtenOf(request, outcome);
     } else if (outcome.allMade()) {
         lines << kAllWrittenText + request.outputFolder;
     } else if (outcome.stopped()) {
@@ -185,6 +220,7 @@ QString closingMessage(const CopyRequest &request, const CopyOutcome &outcome)
         lines << QStringLiteral("Ошибка. ") + writtenOf(request, outcome);
         addFailures(lines, outcome);
     }
+    addFellTogether(lines, outcome);
     if (!outcome.unendedLine.isEmpty())
         lines << QStringLiteral("Последняя строка %1 пропущена: она не завершена нажатием Enter")
                      .arg(quoted(outcome.unendedLine));

@@ -4,18 +4,48 @@
 
 #include <algorithm>
 
+namespace {
+
+// Keeps `item` among the `limit` items of the smallest index, in their order.
+template<typename T>
+void keepEarliest(QList<T> &kept, T item, qsizetype limit)
+{
+    if (kept.size() == limit && item.index > kept.last().index)
+        return;
+    const auto place =
+        std::upper_bound(kept.begin(), kept.end(), item.index,
+                         [](qint64 value, const T &other) { return value < other.index; });
+    kept.insert(place, std::move(item));
+    if (kept.size() > limit)
+        kept.removeLast();
+}
+
+} // namespace
+
 void CopyTally::recordFailure(qint64 index, const QString &name, const FileStatus &status)
 {
     const QMutexLocker locker(&m_lock);
     ++m_failed;
-    if (m_failures.size() == kKeptFailures && index > m_failures.last().index)
-        return;
-    const auto place =
-        std::upper_bound(m_failures.begin(), m_failures.end(), index,
-                         [](qint64 value, const CopyFailure &kept) { return value < kept.index; });
-    m_failures.insert(place, CopyFailure {index, name, status});
-    if (m_failures.size() > kKeptFailures)
-        m_failures.removeLast();
+    keepEarliest(m_failures, CopyFailure {index, name, status}, kKeptFailures);
+}
+
+void CopyTally::recordReplacement(qint64 index, const QString &name)
+{
+    const QMutexLocker locker(&m_lock);
+    ++m_replaced;
+    keepEarliest(m_replacements, ReplacedCopy {index, name, QString()}, kKeptReplacements);
+}
+
+qint64 CopyTally::replaced() const
+{
+    const QMutexLocker locker(&m_lock);
+    return m_replaced;
+}
+
+QList<ReplacedCopy> CopyTally::replacements() const
+{
+    const QMutexLocker locker(&m_lock);
+    return m_replacements;
 }
 
 qint64 CopyTally::failed() const

@@ -23,6 +23,21 @@ struct CopyFailure
 // failing copies holds no more than this.
 inline constexpr qsizetype kKeptFailures = 5;
 
+// A copy made under a name that the file system took for the name of an earlier copy of the
+// same run, so that the later copy replaced the earlier one.
+struct ReplacedCopy
+{
+    qint64 index = 0; // the later copy's place in the run
+    QString name; // the later copy's name, relative to the output folder
+    QString earlier; // the earlier copy's name; empty when no earlier name is known to match
+
+    friend bool operator==(const ReplacedCopy &, const ReplacedCopy &) = default;
+};
+
+// How many copies that replaced earlier ones a run keeps by name to find out which names fell
+// together; a list of many repeated names holds no more than this.
+inline constexpr qsizetype kKeptReplacements = 64;
+
 // What one run did, for its closing message.
 struct CopyOutcome
 {
@@ -35,7 +50,15 @@ struct CopyOutcome
     // How the wait for the made copies to reach the device ended: success, Cancelled when the
     // user stopped waiting, or the failure that keeps them from being there.
     FileStatus writeOut;
+    // Made copies that took the place of an earlier copy of the run: the run left that many
+    // files fewer than it made copies.
+    qint64 replaced = 0;
+    // Of those, the copies whose name is not known to repeat the earlier one letter for letter:
+    // the file system took two different names for one. The first few are kept by name.
+    qint64 fellTogether = 0;
+    QList<ReplacedCopy> fellTogetherNames;
 
+    qint64 files() const { return made - replaced; }
     bool allMade() const { return planned > 0 && made == planned && writeOut.ok(); }
     // Ended by a cancel before every planned copy was made or had failed.
     bool stopped() const { return !noOutputFolder && made + failed < planned; }
@@ -49,14 +72,20 @@ class CopyTally
 public:
     void recordMade() { m_made.fetch_add(1, std::memory_order_relaxed); }
     void recordFailure(qint64 index, const QString &name, const FileStatus &status);
+    // A made copy that took the place of an earlier copy of the run.
+    void recordReplacement(qint64 index, const QString &name);
 
     qint64 made() const { return m_made.load(std::memory_order_relaxed); }
     qint64 failed() const;
     QList<CopyFailure> failures() const;
+    qint64 replaced() const;
+    QList<ReplacedCopy> replacements() const; // the earliest, kKeptReplacements at most
 
 private:
     std::atomic<qint64> m_made {0};
     mutable QMutex m_lock;
     qint64 m_failed = 0;
     QList<CopyFailure> m_failures;
+    qint64 m_replaced = 0;
+    QList<ReplacedCopy> m_replacements;
 };

@@ -1,5 +1,6 @@
 #include "engine/CopyRun.h"
 
+#include "engine/NameCollisions.h"
 #include "engine/PathSeparator.h"
 
 #include <QElapsedTimer>
@@ -109,8 +110,13 @@ public:
     explicit CopyWatch(SharedRun &run) : m_run(run) { }
 
     // A copy tried again goes on from what its first try reported.
-    void startCopy(qint64 reported = 0) { m_reported = reported; }
+    void startCopy(qint64 reported = 0)
+    {
+        m_reported = reported;
+        m_replacedRunCopy = false;
+    }
     qint64 reported() const { return m_reported; }
+    bool replacedEarlierCopy() const { return m_replacedRunCopy; }
 
     void bytesWritten(qint64 bytes) override
     {
@@ -118,6 +124,7 @@ public:
     }
 
     bool cancelRequested() const override { return m_run.stopping(); }
+    void replacedRunCopy() override { m_replacedRunCopy = true; }
 
     void finishCopy() { report(m_run.sourceBytes - m_reported); }
 
@@ -136,6 +143,7 @@ private:
 
     SharedRun &m_run;
     qint64 m_reported = 0;
+    bool m_replacedRunCopy = false;
 };
 
 // A folder that exists already is no failure: the copy goes into it.
@@ -215,10 +223,13 @@ private:
         if (status.diskFull() && deferred(copy))
             return;
         m_watch.finishCopy();
-        if (status.ok())
+        if (status.ok()) {
             m_run.tally.recordMade();
-        else
+            if (m_watch.replacedEarlierCopy())
+                m_run.tally.recordReplacement(copy.index, relative);
+        } else {
             m_run.tally.recordFailure(copy.index, relative, status);
+        }
         if (m_run.progress)
             m_run.progress->copyFinished(status.ok());
     }
@@ -315,6 +326,7 @@ CopyOutcome runCopies(const CopyRequest &request, FileOperations &files, CopyPro
     outcome.made = tally.made();
     outcome.failed = tally.failed();
     outcome.failures = tally.failures();
+    findNamesFellTogether(request, tally.replacements(), tally.replaced(), outcome);
     // A copy in the page cache is not yet on the device: a medium pulled out now would lose it.
     // A stopped run waits too, for the copies it counts as written.
     if (outcome.made > 0) {

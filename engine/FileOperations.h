@@ -48,6 +48,9 @@ public:
     virtual ~CopyControl() = default;
     virtual void bytesWritten(qint64 bytes) = 0; // bytes written since the last call
     virtual bool cancelRequested() const = 0;
+    // The copy, once made, took the place of a file that the same run made before: the file
+    // system takes the two names for one ("a" and "A" on most sticks), or the name came twice.
+    virtual void replacedRunCopy() { }
 };
 
 // Watches the wait at the end of a run for the copies to reach the device: it hears, a few times

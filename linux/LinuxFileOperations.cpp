@@ -149,6 +149,7 @@ void LinuxFileOperations::endRun()
     m_outputFolder.clear();
     m_haveOutputFolder = false;
     m_runSourceName.clear();
+    m_made.clear();
     m_inRun = false;
 }
 
@@ -246,8 +247,12 @@ FileStatus LinuxFileOperations::copyInto(const SourceState &source, const Source
 {
     const SourceView view = source.view();
     const int folder = place.folder.fd();
+    const OriginalFile original(*m_sys, source.st(), watched.path());
+    // Under the source's own name, a copy could only undo whatever was saved there meanwhile.
+    if (original.isNamedBy(folder, place.name))
+        return FileStatus::of(FileProblem::TargetIsSource);
     if (!view.bytes && view.size > kLookFirstAbove) {
-        if (const FileStatus status = examineTarget(*m_sys, folder, place.name, source.st()).status;
+        if (const FileStatus status = examineTarget(*m_sys, folder, place.name, original).status;
             !status)
             return status;
     }
@@ -267,10 +272,22 @@ FileStatus LinuxFileOperations::copyInto(const SourceState &source, const Source
     }
     if (const FileStatus status = file.finish(source.st()); !status)
         return status;
-    const FileStatus placed = file.place(source.st());
-    if (placed)
-        noteDevice(file.device(), folder);
+    const FileStatus placed = file.place(original);
+    if (placed) {
+        noteDevice(file.own().st_dev, folder);
+        notePlaced(file, control);
+    }
     return placed;
+}
+
+void LinuxFileOperations::notePlaced(const NewFile &file, CopyControl *control)
+{
+    if (!m_inRun)
+        return;
+    if (const struct stat *replaced = file.replaced();
+        replaced && control && m_made.contains(*replaced))
+        control->replacedRunCopy();
+    m_made.add(file.own());
 }
 
 void LinuxFileOperations::noteDevice(dev_t device, int folderFd)

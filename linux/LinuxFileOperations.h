@@ -4,6 +4,7 @@
 #include "linux/BackgroundSync.h"
 #include "linux/BeneathFolder.h"
 #include "linux/LinuxSyscalls.h"
+#include "linux/MadeFiles.h"
 #include "linux/NewFile.h"
 #include "linux/SourceFile.h"
 
@@ -23,7 +24,8 @@
 // name, and an existing target keeps its old content on any failure. Targets are resolved beneath
 // the run's output folder: nothing is made outside it. Every copy takes the source as it is when
 // the copy starts and fails when the source changes while it is copied; the source is never
-// opened for writing, and a target that is the source itself (by any name) fails.
+// opened for writing, and a target that is the source itself (by any name, or under the
+// source's own name whatever file it holds by then) fails.
 //
 // A run ends with its output folder's file system written out to the device (syncfs) on a thread
 // of its own, which the caller may stop waiting for.
@@ -63,6 +65,7 @@ private:
     void noteDevice(dev_t device, int folderFd);
     FileStatus copyInto(const SourceState &source, const SourceFile &watched, const Place &place,
                         CopyControl *control);
+    void notePlaced(const NewFile &file, CopyControl *control);
 
     // Shared with the write-outs that a stopped wait left behind; owned only when they are the
     // real calls, which such a write-out may go on using after this object is gone.
@@ -87,4 +90,5 @@ private:
     std::mutex m_devicesLock;
     std::vector<std::pair<dev_t, int>> m_otherDevices;
     FileStatus m_devicesStatus; // why a device could not be kept for its write-out
+    MadeFiles m_made;
 };

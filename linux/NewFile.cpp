@@ -14,8 +14,9 @@ namespace {
 
 constexpr int kPlaceAttempts = 16; // other programs may take and free the name meanwhile
 
-// Held while one of this program's files has a temporary name in the unnamed way, so that a kill
-// at any moment leaves at most one such name behind, whatever the number of copying threads.
+// Held while one of this program's files has a temporary name, so that a kill at any moment
+// leaves at most one such name behind, whatever the number of copying threads. Where the file
+// system has no unnamed files, a copy holds it from its start, and copies there go one at a time.
 std::mutex g_naming;
 
 } // namespace
@@ -39,14 +40,14 @@ namespace {
 
 // Whether a copy may replace what stands under the name.
 FileStatus examineExisting(LinuxSyscalls &sys, int folderFd, const QByteArray &name,
-                           const struct stat &st, const struct stat &source)
+                           const struct stat &st, const OriginalFile &source)
 {
     if (S_ISLNK(st.st_mode)) {
         // The link goes and the copy takes its place, unless it leads to the source or a folder:
         // replacing those would not be what the name seems to promise.
         struct stat to;
         if (sys.statAt(folderFd, name.constData(), &to, 0) == 0) {
-            if (sameFile(to, source))
+            if (source.is(to))
                 return FileStatus::of(FileProblem::TargetIsSource);
             if (S_ISDIR(to.st_mode))
                 return FileStatus::fromErrno(EISDIR);
@@ -57,7 +58,7 @@ FileStatus examineExisting(LinuxSyscalls &sys, int folderFd, const QByteArray &n
         return FileStatus::fromErrno(EISDIR);
     if (!S_ISREG(st.st_mode))
         return FileStatus::of(FileProblem::TargetNotAFile);
-    if (sameFile(st, source))
+    if (source.is(st))
         return FileStatus::of(FileProblem::TargetIsSource);
     // A file the user may not write is protected, as the read-only attribute protects it on
     // Windows: the copy fails rather than put a new file in its place.
@@ -70,12 +71,17 @@ FileStatus examineExisting(LinuxSyscalls &sys, int folderFd, const QByteArray &n
 } // namespace
 
 TargetCheck examineTarget(LinuxSyscalls &sys, int folderFd, const QByteArray &name,
-                          const struct stat &source)
+                          const OriginalFile &source)
 {
-    struct stat st;
-    if (sys.statAt(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return {errno == ENOENT ? FileStatus::success() : FileStatus::fromErrno(errno), false};
-    return {examineExisting(sys, folderFd, name, st, source), true};
+    TargetCheck check;
+    if (sys.statAt(folderFd, name.constData(), &check.st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            check.status = FileStatus::fromErrno(errno);
+        return check;
+    }
+    check.exists = true;
+    check.status = examineExisting(sys, folderFd, name, check.st, source);
+    return check;
 }
 
 NewFile::~NewFile()
@@ -100,6 +106,7 @@ FileStatus NewFile::create(mode_t mode)
             return FileStatus::fromErrno(errno);
         m_ways.unnamedFiles.store(false, std::memory_order_relaxed);
     }
+    m_namingTurn = std::unique_lock<std::mutex>(g_naming);
     for (int attempt = 0; attempt < kPlaceAttempts; ++attempt) {
         const QByteArray temporary = temporaryName();
         m_fd = m_sys.openAt(m_folderFd, temporary.constData(),
@@ -142,7 +149,7 @@ FileStatus NewFile::closeFile()
     return FileStatus::success();
 }
 
-FileStatus NewFile::place(const struct stat &source)
+FileStatus NewFile::place(const OriginalFile &source)
 {
     if (m_unnamed)
         return placeUnnamed(source);
@@ -173,7 +180,7 @@ int NewFile::linkUnnamed(const char *name)
     return -1;
 }
 
-FileStatus NewFile::placeUnnamed(const struct stat &source)
+FileStatus NewFile::placeUnnamed(const OriginalFile &source)
 {
     for (int attempt = 0; attempt < kPlaceAttempts; ++attempt) {
         if (linkUnnamed(m_name.constData()) == 0) {
@@ -226,7 +233,7 @@ FileStatus NewFile::nameUnnamed()
 
 // Moves the file from its temporary name to its name: as a new file while the name is free
 // (`taken`: it was not a moment ago), else in place of what stands there.
-FileStatus NewFile::placeNamed(const struct stat &source, bool taken)
+FileStatus NewFile::placeNamed(const OriginalFile &source, bool taken)
 {
     for (int attempt = 0; attempt < kPlaceAttempts; ++attempt) {
         if (!taken) {
@@ -242,7 +249,7 @@ FileStatus NewFile::placeNamed(const struct stat &source, bool taken)
             continue;
         if (const FileStatus synced = syncData(); !synced)
             return synced;
-        const Swap swap = swapIn(source);
+        const Swap swap = swapIn(source, target.st);
         if (!swap.nameTakenAgain)
             return swap.status;
     }
@@ -287,10 +294,11 @@ FileStatus NewFile::moveToFreeName()
 // atomically as a rename over it does. Unlike that rename, it does not make ext4 write the new
 // data out at once, which for many small files costs more than the copy itself; and it lets us
 // look at what was replaced, and put it back if it turns out to be the source after all.
-NewFile::Swap NewFile::swapIn(const struct stat &source)
+NewFile::Swap NewFile::swapIn(const OriginalFile &source, const struct stat &target)
 {
     const char *temporary = m_temporary.constData();
     const char *name = m_name.constData();
+    bool nameFree = false;
     if (m_ways.exchange.load(std::memory_order_relaxed)) {
         if (m_sys.renameAt(m_folderFd, temporary, m_folderFd, name, RENAME_EXCHANGE) == 0) {
             // Held open, the old file's data is freed only when it is closed, which the
@@ -302,20 +310,23 @@ NewFile::Swap NewFile::swapIn(const struct stat &source)
             const bool looked = oldFd >= 0
                 ? m_sys.statFd(oldFd, &old) == 0
                 : m_sys.statAt(m_folderFd, temporary, &old, AT_SYMLINK_NOFOLLOW) == 0;
-            // The source, put under the name since we looked: it goes back, untouched.
-            if (!looked || sameFile(old, source) || m_sys.unlinkAt(m_folderFd, temporary) != 0) {
+            // The source, put under the name since we looked, or a name that the file system
+            // takes for the source's own: it goes back, untouched.
+            const bool hitSource = looked && (source.is(old) || source.pathNames(m_own));
+            if (!looked || hitSource || m_sys.unlinkAt(m_folderFd, temporary) != 0) {
                 const int error = errno;
                 m_sys.renameAt(m_folderFd, temporary, m_folderFd, name, RENAME_EXCHANGE);
                 if (oldFd >= 0)
                     m_sys.closeFd(oldFd);
-                return {looked && sameFile(old, source)
-                            ? FileStatus::of(FileProblem::TargetIsSource)
-                            : FileStatus::fromErrno(error)};
+                return {hitSource ? FileStatus::of(FileProblem::TargetIsSource)
+                                  : FileStatus::fromErrno(error)};
             }
             if (oldFd >= 0)
                 m_abandoned.close(oldFd);
             m_temporary.clear();
             m_placed = true;
+            m_replaced = old;
+            m_replacedFile = true;
             return {FileStatus::success()};
         }
         if (errno == ENOENT) {
@@ -329,6 +340,7 @@ NewFile::Swap NewFile::swapIn(const struct stat &source)
                 return {FileStatus::success(), true};
             if (!refusesNamingWay(errno))
                 return {FileStatus::fromErrno(errno)};
+            nameFree = true;
         } else if (refusesNamingWay(errno)) {
             m_ways.exchange.store(false, std::memory_order_relaxed);
         } else {
@@ -339,6 +351,8 @@ NewFile::Swap NewFile::swapIn(const struct stat &source)
         return {FileStatus::fromErrno(errno)};
     m_temporary.clear();
     m_placed = true;
+    m_replaced = target; // as it was looked at just before
+    m_replacedFile = !nameFree;
     return {FileStatus::success()};
 }
 

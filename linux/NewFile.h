@@ -4,10 +4,12 @@
 #include "linux/AbandonedFiles.h"
 #include "linux/DataCopier.h"
 #include "linux/LinuxSyscalls.h"
+#include "linux/OriginalFile.h"
 
 #include <QByteArray>
 
 #include <atomic>
+#include <mutex>
 
 // What the copies learn about the target's file system and then rely on; shared by the copies of
 // one run on any thread, and forgotten when the next run starts.
@@ -30,10 +32,13 @@ struct TargetCheck
     // source itself, a folder, a FIFO, a device or a socket.
     FileStatus status;
     bool exists = false; // something stands there
+    struct stat st
+    {
+    }; // what stands there, not following a symbolic link
 };
 
 TargetCheck examineTarget(LinuxSyscalls &sys, int folderFd, const QByteArray &name,
-                          const struct stat &source);
+                          const OriginalFile &source);
 
 // The name that a file gets for the moment just before it replaces another one. A program killed
 // at that moment leaves it behind, so it shows whose it is.
@@ -42,7 +47,9 @@ QByteArray temporaryName();
 // One copy's new file in its target folder, from its creation to its name. Until it is complete
 // it has no name at all: an unnamed file (O_TMPFILE), or where the file system has none, a
 // temporary name. Whatever this object made and did not put in place is removed with it, and
-// only that: every name is checked to hold this file before it is removed.
+// only that: every name is checked to hold this file before it is removed. Of all the copies
+// that the program makes at once, only one at a time has a temporary name, so that a kill at any
+// moment leaves at most one behind.
 class NewFile
 {
 public:
@@ -57,8 +64,8 @@ public:
 
     FileStatus create(mode_t mode);
     int fd() const { return m_fd; }
-    // The device the file is on, once finish() has looked at it.
-    dev_t device() const { return m_own.st_dev; }
+    // The file itself, once finish() has looked at it.
+    const struct stat &own() const { return m_own; }
 
     // Gives the file the source's permission bits and modification time.
     FileStatus finish(const struct stat &source);
@@ -66,12 +73,15 @@ public:
     // Puts the complete file under its name: linked in while the name is free, else, once its
     // data is on the device, swapped in atomically for what stands there, when examineTarget
     // allows it.
-    FileStatus place(const struct stat &source);
+    FileStatus place(const OriginalFile &source);
+
+    // The file that the placed copy took the place of, when it replaced one.
+    const struct stat *replaced() const { return m_replacedFile ? &m_replaced : nullptr; }
 
 private:
-    FileStatus placeUnnamed(const struct stat &source);
+    FileStatus placeUnnamed(const OriginalFile &source);
     FileStatus nameUnnamed();
-    FileStatus placeNamed(const struct stat &source, bool taken);
+    FileStatus placeNamed(const OriginalFile &source, bool taken);
     FileStatus moveToFreeName();
     // How a swap ended: with the file placed or failed, or with the name found free and then
     // taken again by someone else, when the caller looks at the name again.
@@ -80,7 +90,7 @@ private:
         FileStatus status;
         bool nameTakenAgain = false;
     };
-    Swap swapIn(const struct stat &source);
+    Swap swapIn(const OriginalFile &source, const struct stat &target);
     int linkUnnamed(const char *name);
     FileStatus syncData();
     void removeOwn(const QByteArray &name);
@@ -99,4 +109,10 @@ private:
     };
     bool m_placed = false;
     bool m_synced = false; // the data is on the device
+    struct stat m_replaced
+    {
+    };
+    bool m_replacedFile = false;
+    // Held from the moment this file has a temporary name of the kind that outlives a kill.
+    std::unique_lock<std::mutex> m_namingTurn;
 };

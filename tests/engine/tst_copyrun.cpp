@@ -43,7 +43,10 @@ public:
         else
             for (const qint64 piece : pieces)
                 control->bytesWritten(piece);
-        return failing.value(target);
+        const FileStatus status = failing.value(target);
+        if (status.ok() && control && madeUnderFoldedName(target))
+            control->replacedRunCopy();
+        return status;
     }
     qint64 beginRun(const QString &source, const QString &) override
     {
@@ -84,6 +87,8 @@ public:
     FileStatus writeOutResult;
     bool stopHeard = false;
     qint64 unwritten = -1;
+    // Names that differ only in case or composition are one file, as on most sticks.
+    bool foldsNames = false;
 
 private:
     void record(const QString &entry)
@@ -92,10 +97,23 @@ private:
         m_log << entry;
     }
 
+    // Whether a copy made earlier in the run stands under a name that this one takes for its own.
+    bool madeUnderFoldedName(const QString &target)
+    {
+        const QString key =
+            foldsNames ? target.normalized(QString::NormalizationForm_C).toLower() : target;
+        const QMutexLocker locker(&m_lock);
+        if (m_made.contains(key))
+            return true;
+        m_made.insert(key);
+        return false;
+    }
+
     const bool m_parallel;
     mutable QMutex m_lock;
     QStringList m_log;
     QAtomicInt m_withoutControl;
+    QSet<QString> m_made;
 };
 
 // Hears a run as the progress window would, and stops it once `stopAfterCopies` copies have
@@ -233,6 +251,8 @@ private slots:
     void closingMessage();
     void messageTexts_data();
     void messageTexts();
+    void namesFellTogether_data();
+    void namesFellTogether();
     void groupedNumbers_data();
     void groupedNumbers();
     void failureReasons_data();
@@ -517,6 +537,23 @@ void TestCopyRun::messageTexts_data()
                                               "«\u2068f3\u2069»: нет места на диске",
                                               "«\u2068f4\u2069»: нет места на диске",
                                               "и ещё 1 копия"};
+    CopyOutcome many = outcome(40, 40, 0);
+    many.replaced = 9;
+    many.fellTogether = 8;
+    for (int i = 0; i < 5; ++i)
+        many.fellTogetherNames << ReplacedCopy {i + 1, QString("N%1").arg(i),
+                                                i == 2 ? QString() : QString("n%1").arg(i)};
+    QTest::newRow("many names fell together, one without its earlier name")
+        << many
+        << QStringList {"Записано 31 файл из 40 копий в /out",
+                        "Этот диск не различает некоторые имена, и копия под таким именем "
+                        "заменила записанную раньше:",
+                        "«\u2068n0\u2069» и «\u2068N0\u2069»",
+                        "«\u2068n1\u2069» и «\u2068N1\u2069»",
+                        "«\u2068N2\u2069»",
+                        "«\u2068n3\u2069» и «\u2068N3\u2069»",
+                        "«\u2068n4\u2069» и «\u2068N4\u2069»",
+                        "и ещё 3 копии"};
     QTest::newRow("stopped after 12 of 40")
         << outcome(40, 12, 0) << QStringList {"Запись остановлена. Записано 12 из 40 копий в /out"};
     QTest::newRow("stopped before any copy")
@@ -545,6 +582,61 @@ void TestCopyRun::messageTexts()
     // The rows write the no-break space between digit groups as "_".
     lines.replaceInStrings(QStringLiteral("_"), QString(QChar(0x00A0)));
     QCOMPARE(::closingMessage(request, outcome).split(u'\n'), lines);
+}
+
+// On a file system that takes "a" and "A" for one name, the later copy replaces the earlier one:
+// the message counts the files that are left and names the names that fell together. A name
+// the list repeats letter for letter is the user's own doing and stays unmentioned.
+void TestCopyRun::namesFellTogether_data()
+{
+    QTest::addColumn<CopyRequest>("request");
+    QTest::addColumn<Failing>("failing");
+    QTest::addColumn<QStringList>("lines");
+
+    const QString header = QStringLiteral(
+        "Этот диск не различает некоторые имена, и копия под таким именем заменила записанную "
+        "раньше:");
+    const auto pair = [](const QString &earlier, const QString &later) {
+        return u'«' + QChar(0x2068) + earlier + QChar(0x2069) + QStringLiteral("» и «") +
+            QChar(0x2068) + later + QChar(0x2069) + u'»';
+    };
+    QTest::newRow("case and Cyrillic case")
+        << list(CopyMode::ListFlat, "\r\na\r\nA\r\nКопия\r\nкопия\r\nb\r\n") << Failing()
+        << QStringList {"Записано 3 файла из 5 копий в /out", header, pair("a", "A"),
+                        pair("Копия", "копия")};
+    QTest::newRow("a name repeated letter for letter")
+        << list(CopyMode::ListFlat, "\r\na\r\na\r\nb\r\n") << Failing()
+        << QStringList {kSuccess + "/out"};
+    QTest::newRow("repeated, then in another case")
+        << list(CopyMode::ListFlat, "\r\na\r\na\r\nA\r\n") << Failing()
+        << QStringList {"Записано 1 файл из 3 копий в /out", header, pair("a", "A")};
+    QTest::newRow("composed and decomposed letters")
+        << list(CopyMode::ListFlat, "\r\n\u0439.txt\r\n\u0438\u0306.txt\r\n") << Failing()
+        << QStringList {"Записано 1 файл из 2 копий в /out", header,
+                        pair("\u0439.txt", "\u0438\u0306.txt")};
+    QTest::newRow("folders of their own")
+        << list(CopyMode::ListFolders, "\r\nA.txt\r\na.txt\r\n") << Failing()
+        << QStringList {"Записано 1 файл из 2 копий в /out", header, pair("A/A.txt", "a/a.txt")};
+    QTest::newRow("beside a failure")
+        << list(CopyMode::ListFlat, "\r\na\r\nb\r\nA\r\n")
+        << Failing {{"/out/b", systemError(EACCES)}}
+        << QStringList {"Ошибка. Записано 1 файл из 3 копий в /out", kFailedHeader,
+                        "«\u2068b\u2069»: нет доступа", header, pair("a", "A")};
+}
+
+void TestCopyRun::namesFellTogether()
+{
+    QFETCH(CopyRequest, request);
+    QFETCH(Failing, failing);
+    QFETCH(QStringList, lines);
+
+    for (const bool parallel : {false, true}) {
+        RecordingHost host(parallel);
+        host.foldsNames = true;
+        host.failing = failing;
+        host.run(request);
+        QCOMPARE(host.messages.first().split(u'\n'), lines);
+    }
 }
 
 void TestCopyRun::groupedNumbers_data()

@@ -1,0 +1,76 @@
+#include "linux/MadeFiles.h"
+
+namespace {
+
+constexpr std::size_t kFirstSlots = 1024;
+
+// The slot to look at first; the table's size is a power of two.
+std::size_t home(std::uint32_t key, std::size_t slots)
+{
+    return (key * 0x9E3779B1u) & (slots - 1);
+}
+
+} // namespace
+
+std::uint32_t MadeFiles::key(const struct stat &file)
+{
+    std::uint64_t h = std::uint64_t(file.st_ino) * 0x9E3779B97F4A7C15ull;
+    h ^= std::uint64_t(file.st_dev) + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
+    h ^= h >> 29;
+    const auto folded = std::uint32_t(h ^ (h >> 32));
+    return folded ? folded : 1; // 0 marks a free slot
+}
+
+void MadeFiles::add(const struct stat &file)
+{
+    const std::uint32_t k = key(file);
+    const std::lock_guard<std::mutex> lock(m_lock);
+    // Filled up to seven eighths: a run's memory should barely grow with its copies, and a look
+    // costs a few cache lines at most even then.
+    if ((m_count + 1) * 8 > m_slots.size() * 7)
+        grow();
+    for (std::size_t i = home(k, m_slots.size());; i = (i + 1) & (m_slots.size() - 1)) {
+        if (m_slots[i] == k)
+            return;
+        if (m_slots[i] == 0) {
+            m_slots[i] = k;
+            ++m_count;
+            return;
+        }
+    }
+}
+
+bool MadeFiles::contains(const struct stat &file) const
+{
+    const std::uint32_t k = key(file);
+    const std::lock_guard<std::mutex> lock(m_lock);
+    if (m_slots.empty())
+        return false;
+    for (std::size_t i = home(k, m_slots.size());; i = (i + 1) & (m_slots.size() - 1)) {
+        if (m_slots[i] == k)
+            return true;
+        if (m_slots[i] == 0)
+            return false;
+    }
+}
+
+void MadeFiles::clear()
+{
+    const std::lock_guard<std::mutex> lock(m_lock);
+    std::vector<std::uint32_t>().swap(m_slots);
+    m_count = 0;
+}
+
+void MadeFiles::grow()
+{
+    std::vector<std::uint32_t> old(m_slots.empty() ? kFirstSlots : m_slots.size() * 2, 0);
+    old.swap(m_slots);
+    for (const std::uint32_t k : old) {
+        if (k == 0)
+            continue;
+        std::size_t i = home(k, m_slots.size());
+        while (m_slots[i] != 0)
+            i = (i + 1) & (m_slots.size() - 1);
+        m_slots[i] = k;
+    }
+}
