@@ -179,6 +179,8 @@ QString failureReason(const FileStatus &status)
         return QStringLiteral("на месте копии стоит не обычный файл");
     case FileProblem::OutputFolderGone:
         return QStringLiteral("выходная папка удалена");
+    case FileProblem::NameNotAllowed:
+        return QStringLiteral("недопустимое имя для этого диска");
     case FileProblem::Cancelled:
         return QStringLiteral("запись прервана");
     }

@@ -17,6 +17,7 @@ enum class FileProblem {
     TargetNotAFile, // a FIFO, device or socket stands where the copy should go
     Cancelled, // the run was stopped while this copy was in hand
     OutputFolderGone, // the run's output folder was removed while the run went on
+    NameNotAllowed, // the file system does not take the name (":" or "?" on a stick, say)
 };
 
 struct FileStatus

@@ -2,6 +2,7 @@
 
 #include "engine/PathSeparator.h"
 #include "linux/DataCopier.h"
+#include "linux/SyscallHelpers.h"
 
 #include <QFile>
 
@@ -189,8 +190,21 @@ FileStatus LinuxFileOperations::makeFolder(const QString &path)
     if (place.name.isEmpty() || place.name == ".")
         return FileStatus::fromErrno(EEXIST); // the output folder itself
     if (m_sys->makeDirAt(place.folder.fd(), place.name.constData(), 0777) != 0)
-        return explained(FileStatus::fromErrno(errno));
+        return explained(namingProblem(place.folder.fd(), FileStatus::fromErrno(errno)));
     return FileStatus::success();
+}
+
+// A file system that does not take a name says so in the words of another failure: EINVAL, or
+// ENOENT (exFAT through FUSE) although the folder is there.
+FileStatus LinuxFileOperations::namingProblem(int folderFd, const FileStatus &status) const
+{
+    if (status.problem != FileProblem::SystemError ||
+        (status.systemError != EINVAL && status.systemError != ENOENT))
+        return status;
+    struct stat folder;
+    if (m_sys->statFd(folderFd, &folder) == 0 && folder.st_nlink > 0)
+        return FileStatus::of(FileProblem::NameNotAllowed);
+    return status;
 }
 
 // Once the output folder is removed, every copy fails with whatever the system says of a folder
@@ -225,7 +239,7 @@ FileStatus LinuxFileOperations::copyFileHere(const QString &source, const QStrin
         const SourceFile::Look now = m_runSource.now();
         if (!now.status)
             return now.status;
-        const FileStatus status = copyInto(*now.snapshot, m_runSource, place, control);
+        const FileStatus status = copyInto(*now.snapshot, m_runSource, place, target, control);
         // The space that this copy took is free only once its file is closed; a copy tried
         // again after a full disk must find it free.
         if (status.diskFull())
@@ -236,14 +250,15 @@ FileStatus LinuxFileOperations::copyFileHere(const QString &source, const QStrin
     const SourceFile::Look opened = own.open(QFile::encodeName(source));
     FileStatus status = opened.status;
     if (status)
-        status = copyInto(*opened.snapshot, own, place, control);
+        status = copyInto(*opened.snapshot, own, place, target, control);
     if (!m_inRun) // no endRun() will come to wait for what this copy let go
         m_abandoned.waitUntilClosed();
     return status;
 }
 
 FileStatus LinuxFileOperations::copyInto(const SourceState &source, const SourceFile &watched,
-                                         const Place &place, CopyControl *control)
+                                         const Place &place, const QString &target,
+                                         CopyControl *control)
 {
     const SourceView view = source.view();
     const int folder = place.folder.fd();
@@ -272,22 +287,51 @@ FileStatus LinuxFileOperations::copyInto(const SourceState &source, const Source
     }
     if (const FileStatus status = file.finish(source.st()); !status)
         return status;
-    const FileStatus placed = file.place(original);
+    const FileStatus placed = namingProblem(folder, file.place(original));
     if (placed) {
         noteDevice(file.own().st_dev, folder);
-        notePlaced(file, control);
+        notePlaced(file, place, target, control);
     }
     return placed;
 }
 
-void LinuxFileOperations::notePlaced(const NewFile &file, CopyControl *control)
+// A copy that replaced a file under a name that this run made before, in any spelling, may have
+// replaced its own run's copy; the run hears of it where the disk takes the spellings for one.
+void LinuxFileOperations::notePlaced(const NewFile &file, const Place &place, const QString &target,
+                                     CopyControl *control)
 {
     if (!m_inRun)
         return;
-    if (const struct stat *replaced = file.replaced();
-        replaced && control && m_made.contains(*replaced))
+    if (file.replaced() && control && m_made.contains(target) &&
+        foldsWithOtherSpelling(place.folder.fd(), place.name))
         control->replacedRunCopy();
-    m_made.add(file.own());
+    m_made.add(target);
+}
+
+// Whether the disk takes another spelling of the name (its letters in the other case) for the
+// same name. A name without such a spelling is taken as folding, so that the run hears of it
+// and tells a name repeated letter for letter from one composed another way.
+bool LinuxFileOperations::foldsWithOtherSpelling(int folderFd, const QByteArray &name) const
+{
+    const QString spelled = QFile::decodeName(name);
+    QString other = spelled.toUpper();
+    if (other == spelled)
+        other = spelled.toLower();
+    if (other == spelled)
+        return true;
+    const QByteArray otherName = QFile::encodeName(other);
+    struct stat st;
+    struct stat otherSt;
+    if (m_sys->statAt(folderFd, otherName.constData(), &otherSt, AT_SYMLINK_NOFOLLOW) != 0 ||
+        m_sys->statAt(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false; // the disk tells the spellings apart
+    if (sameFile(st, otherSt))
+        return true;
+    // Some file systems give each spelling a number of its own: the folder's listing tells
+    // whether there are two files.
+    const int listed = m_sys->listsName(folderFd, name.constData());
+    const int otherListed = m_sys->listsName(folderFd, otherName.constData());
+    return listed >= 0 && otherListed >= 0 && listed + otherListed < 2;
 }
 
 void LinuxFileOperations::noteDevice(dev_t device, int folderFd)

@@ -62,10 +62,13 @@ private:
     Place resolve(const QString &path) const;
     FileStatus copyFileHere(const QString &source, const QString &target, CopyControl *control);
     FileStatus explained(const FileStatus &status) const;
+    FileStatus namingProblem(int folderFd, const FileStatus &status) const;
     void noteDevice(dev_t device, int folderFd);
     FileStatus copyInto(const SourceState &source, const SourceFile &watched, const Place &place,
-                        CopyControl *control);
-    void notePlaced(const NewFile &file, CopyControl *control);
+                        const QString &target, CopyControl *control);
+    void notePlaced(const NewFile &file, const Place &place, const QString &target,
+                    CopyControl *control);
+    bool foldsWithOtherSpelling(int folderFd, const QByteArray &name) const;
 
     // Shared with the write-outs that a stopped wait left behind; owned only when they are the
     // real calls, which such a write-out may go on using after this object is gone.

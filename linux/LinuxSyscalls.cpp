@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/openat2.h>
@@ -144,6 +145,35 @@ struct timespec LinuxSyscalls::wallClock()
 int LinuxSyscalls::dataSync(int fd)
 {
     return ::fdatasync(fd);
+}
+
+int LinuxSyscalls::listsName(int dirFd, const char *name)
+{
+    const int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    DIR *folder = ::fdopendir(fd);
+    if (!folder) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    int found = 0;
+    errno = 0;
+    while (const dirent *entry = ::readdir(folder)) {
+        if (std::strcmp(entry->d_name, name) == 0) {
+            found = 1;
+            break;
+        }
+    }
+    const int error = errno;
+    ::closedir(folder);
+    if (found == 0 && error != 0) {
+        errno = error;
+        return -1;
+    }
+    return found;
 }
 
 int LinuxSyscalls::syncFileSystem(int fd)

@@ -24,6 +24,9 @@ public:
     virtual int renameAt(int fromDir, const char *from, int toDir, const char *to,
                          unsigned int flags); // renameat2: RENAME_NOREPLACE, RENAME_EXCHANGE
     virtual int unlinkAt(int dirFd, const char *name);
+    // 1 when the folder lists an entry spelled exactly `name`, 0 when it lists none (a file system
+    // that folds case may still find the name), -1 with errno when it cannot be read.
+    virtual int listsName(int dirFd, const char *name);
     // FICLONERANGE; a length of 0 clones to the source's end.
     virtual int cloneRange(int targetFd, int sourceFd, off_t offset, off_t length);
     virtual ssize_t copyRange(int sourceFd, off_t *sourceOffset, int targetFd, off_t *targetOffset,

@@ -1,29 +1,31 @@
 #include "linux/MadeFiles.h"
 
+#include "engine/NameCollisions.h"
+
+#include <QHashFunctions>
+
 namespace {
 
 constexpr std::size_t kFirstSlots = 1024;
 
 // The slot to look at first; the table's size is a power of two.
-std::size_t home(std::uint32_t key, std::size_t slots)
+std::size_t home(std::uint32_t key, std::size_t tableSize)
 {
-    return (key * 0x9E3779B1u) & (slots - 1);
+    return (key * 0x9E3779B1u) & (tableSize - 1);
 }
 
 } // namespace
 
-std::uint32_t MadeFiles::key(const struct stat &file)
+std::uint32_t MadeFiles::key(const QString &path)
 {
-    std::uint64_t h = std::uint64_t(file.st_ino) * 0x9E3779B97F4A7C15ull;
-    h ^= std::uint64_t(file.st_dev) + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
-    h ^= h >> 29;
+    const std::uint64_t h = qHash(foldedName(path), 0x632BE59Bu);
     const auto folded = std::uint32_t(h ^ (h >> 32));
     return folded ? folded : 1; // 0 marks a free slot
 }
 
-void MadeFiles::add(const struct stat &file)
+void MadeFiles::add(const QString &path)
 {
-    const std::uint32_t k = key(file);
+    const std::uint32_t k = key(path);
     const std::lock_guard<std::mutex> lock(m_lock);
     // Filled up to seven eighths: a run's memory should barely grow with its copies, and a look
     // costs a few cache lines at most even then.
@@ -40,9 +42,9 @@ void MadeFiles::add(const struct stat &file)
     }
 }
 
-bool MadeFiles::contains(const struct stat &file) const
+bool MadeFiles::contains(const QString &path) const
 {
-    const std::uint32_t k = key(file);
+    const std::uint32_t k = key(path);
     const std::lock_guard<std::mutex> lock(m_lock);
     if (m_slots.empty())
         return false;

@@ -386,7 +386,14 @@ FileStatus NewFile::syncData()
 void NewFile::removeOwn(const QByteArray &name)
 {
     struct stat st;
-    if (m_sys.statAt(m_folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        sameFile(st, m_own))
+    if (m_sys.statAt(m_folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    // Some file systems (exFAT through FUSE) number a file anew once a rename of it failed; a
+    // temporary name of ours that still holds a regular file of our file's size is taken to be
+    // ours, as nobody else makes such names.
+    const bool ours = sameFile(st, m_own) ||
+        (name == m_temporary && st.st_dev == m_own.st_dev && S_ISREG(st.st_mode) &&
+         st.st_size == m_own.st_size);
+    if (ours)
         m_sys.unlinkAt(m_folderFd, name.constData());
 }

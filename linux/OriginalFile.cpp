@@ -1,7 +1,10 @@
 #include "linux/OriginalFile.h"
 
+#include "engine/NameCollisions.h"
 #include "linux/BeneathFolder.h"
 #include "linux/SyscallHelpers.h"
+
+#include <QFile>
 
 #include <fcntl.h>
 
@@ -20,11 +23,23 @@ bool OriginalFile::pathNames(const struct stat &st) const
 bool OriginalFile::isNamedBy(int folderFd, const QByteArray &name) const
 {
     const PathSplit split = splitLast(m_path);
-    if (split.name != name)
+    const bool sameName = split.name == name;
+    if (!sameName &&
+        foldedName(QFile::decodeName(split.name)) != foldedName(QFile::decodeName(name)))
         return false;
     struct stat sourceFolder;
     struct stat folder;
     const QByteArray folderPath = split.folder.isEmpty() ? QByteArray(".") : split.folder;
-    return m_sys.statAt(AT_FDCWD, folderPath.constData(), &sourceFolder, 0) == 0 &&
-        m_sys.statFd(folderFd, &folder) == 0 && sameFile(sourceFolder, folder);
+    if (m_sys.statAt(AT_FDCWD, folderPath.constData(), &sourceFolder, 0) != 0 ||
+        m_sys.statFd(folderFd, &folder) != 0 || !sameFile(sourceFolder, folder))
+        return false;
+    if (sameName)
+        return true;
+    // A name that differs only in case: the source's own where the file system finds it
+    // although the folder lists no entry spelled so. Identities cannot tell, as some file
+    // systems give each spelling of a name a number of its own.
+    struct stat st;
+    return m_sys.listsName(folderFd, name.constData()) == 0 &&
+        m_sys.statAt(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        m_sys.listsName(folderFd, split.name.constData()) == 1;
 }

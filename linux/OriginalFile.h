@@ -28,7 +28,8 @@ public:
     bool pathNames(const struct stat &st) const;
 
     // Whether `name` in the folder `folderFd` is the source's own name: the same name in the
-    // same folder, whatever file either holds at the moment.
+    // same folder, whatever file either holds at the moment, or one that the file system takes
+    // for it.
     bool isNamedBy(int folderFd, const QByteArray &name) const;
 
 private:

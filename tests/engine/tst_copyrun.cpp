@@ -679,6 +679,8 @@ void TestCopyRun::failureReasons_data()
     QTest::newRow("rare: the system's text") << systemError(EMLINK) << qt_error_string(EMLINK);
     QTest::newRow("output folder removed")
         << FileStatus::of(FileProblem::OutputFolderGone) << "выходная папка удалена";
+    QTest::newRow("name not allowed")
+        << FileStatus::of(FileProblem::NameNotAllowed) << "недопустимое имя для этого диска";
     QTest::newRow("no error number") << systemError(0) << "неизвестная ошибка";
     QTest::newRow("outside") << FileStatus::of(FileProblem::OutsideOutputFolder)
                              << "имя ведёт за пределы выходной папки";

@@ -11,9 +11,9 @@
 inline char *toString(const FileStatus &status)
 {
     static const char *const problems[] = {
-        "None",          "SystemError",     "OutsideOutputFolder", "TargetIsSource",
-        "SourceMissing", "SourceNotAFile",  "SourceChanged",       "TargetNotAFile",
-        "Cancelled",     "OutputFolderGone"};
+        "None",          "SystemError",      "OutsideOutputFolder", "TargetIsSource",
+        "SourceMissing", "SourceNotAFile",   "SourceChanged",       "TargetNotAFile",
+        "Cancelled",     "OutputFolderGone", "NameNotAllowed"};
     QByteArray text = problems[int(status.problem)];
     if (status.problem == FileProblem::SystemError) {
         const char *name = strerrorname_np(status.systemError);

@@ -104,6 +104,9 @@ private slots:
     void sourceChangesDuringCopy_data();
     void sourceChangesDuringCopy();
     void editorSavesTheSourceDuringARun();
+    void editorSaveLandsDuringTheOwnNameCopy_data();
+    void editorSaveLandsDuringTheOwnNameCopy();
+    void sourcePathLeadsToTheTargetAtTheSwap();
     void sourcePutUnderTheNameJustBeforeTheSwap();
     void linksOutOfTheOutputFolder_data();
     void linksOutOfTheOutputFolder();
@@ -282,6 +285,73 @@ void TestLinuxChangingWorld::editorSavesTheSourceDuringARun()
         QCOMPARE(read(m_out + "/b.htm"), saved);
         QCOMPARE(tree(m_out), QStringList({"a.htm", "b.htm", "page.htm"}));
     }
+}
+
+// The copy under the source's own name fails as the source itself, whenever the editor's save
+// lands and however the source is read: a copy there could only undo the save.
+void TestLinuxChangingWorld::editorSaveLandsDuringTheOwnNameCopy_data()
+{
+    QTest::addColumn<bool>("held"); // the source is small and settled: its bytes are held
+    QTest::addColumn<bool>("whileWritten"); // else the save lands before the copy starts
+    QTest::newRow("held, saved before") << true << false;
+    QTest::newRow("held, saved while written") << true << true;
+    QTest::newRow("read, saved before") << false << false;
+    QTest::newRow("read, saved while written") << false << true;
+}
+
+void TestLinuxChangingWorld::editorSaveLandsDuringTheOwnNameCopy()
+{
+    QFETCH(bool, held);
+    QFETCH(bool, whileWritten);
+    const QString source = m_out + "/page.htm";
+    const QByteArray first = pattern(5000, 1);
+    const QByteArray saved = pattern(7000, 2);
+    QVERIFY(write(source, first));
+    ScriptedSyscalls sys;
+    sys.sourceSettled = held;
+    LinuxFileOperations files(&sys);
+    files.beginRun(source, m_out);
+    QVERIFY(files.copyFile(source, m_out + "/a.htm"));
+    if (!whileWritten)
+        QVERIFY(saveByRename(source, saved));
+    // The save lands at the copy's first bytes, if the copy gets that far.
+    ActingControl control(1, [&] { QVERIFY(saveByRename(source, saved)); });
+    QCOMPARE(files.copyFile(source, source, &control), FileStatus::of(FileProblem::TargetIsSource));
+    if (whileWritten && !control.acted)
+        QVERIFY(saveByRename(source, saved));
+    files.endRun();
+
+    QCOMPARE(read(source), saved);
+    QCOMPARE(read(m_out + "/a.htm"), first);
+    QCOMPARE(tree(m_out), QStringList({"a.htm", "page.htm"}));
+}
+
+// At the moment of the swap, the source's path leads to the target's name (a link put there, or a
+// name that the disk takes for the source's): the swap is undone and the copy fails, leaving
+// what the name held.
+void TestLinuxChangingWorld::sourcePathLeadsToTheTargetAtTheSwap()
+{
+    QVERIFY(write(m_source, pattern(5000, 1)));
+    const QString target = m_out + "/copy.bin";
+    QVERIFY(write(target, "old"));
+    ScriptedSyscalls sys;
+    bool linked = false;
+    sys.beforeRename = [&](int, const char *, const char *to, unsigned int flags) {
+        if ((flags & RENAME_EXCHANGE) && QByteArray(to) == "copy.bin" && !linked) {
+            linked = true;
+            QVERIFY(QFile::remove(m_source));
+            QVERIFY(QFile::link(target, m_source));
+        }
+    };
+
+    LinuxFileOperations files(&sys);
+    files.beginRun(m_source, m_out);
+    QCOMPARE(files.copyFile(m_source, target), FileStatus::of(FileProblem::TargetIsSource));
+    files.endRun();
+
+    QVERIFY(linked);
+    QCOMPARE(read(target), QByteArray("old"));
+    QCOMPARE(tree(m_out), QStringList({"copy.bin"}));
 }
 
 // Between the look at the target and the swap, the source itself is put under the target's name:

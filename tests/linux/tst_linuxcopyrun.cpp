@@ -1,5 +1,6 @@
 #include "engine/CopyRun.h"
 #include "linux/LinuxFileOperations.h"
+#include "tests/linux/LoopDisk.h"
 #include "tests/support/CopyRequests.h"
 #include "tests/support/TestFiles.h"
 
@@ -108,6 +109,8 @@ private slots:
     void nearlyFullDiskFilledAsOneAtATime();
     void readOnlyOutput();
     void stopped();
+    void stickDisk_data();
+    void stickDisk();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -368,6 +371,75 @@ void TestLinuxCopyRun::stopped()
              "Запись остановлена. Записано 2 из 5 копий в " + out);
     QCOMPARE(tree(out), QStringList({"c1/", "c1/c1.htm", "c2/", "c2/c2.htm"}));
     QCOMPARE(read(out + "/c2/c2.htm"), m_bytes);
+}
+
+// An exFAT stick, as most are: names that differ only in case are one name there, and some
+// characters are not allowed in names at all.
+void TestLinuxCopyRun::stickDisk_data()
+{
+    QTest::addColumn<bool>("sourceOnStick"); // the source lies on the stick as "Page.htm"
+    QTest::addColumn<QString>("names");
+    QTest::addColumn<QStringList>("message");
+    QTest::addColumn<QStringList>("files"); // on the stick afterwards, sorted
+
+    const QString fellTogether = QStringLiteral(
+        "Этот диск не различает некоторые имена, и копия под таким именем заменила записанную "
+        "раньше:");
+    QTest::newRow("names that differ in case")
+        << false << "\r\na\r\nA\r\nКопия\r\nкопия\r\nb\r\n"
+        << QStringList {"Записано 3 файла из 5 копий в {out}", fellTogether,
+                        "«\u2068a\u2069» и «\u2068A\u2069»",
+                        "«\u2068Копия\u2069» и «\u2068копия\u2069»"}
+        << QStringList {"A", "b", "копия"};
+    QTest::newRow("characters the disk does not allow")
+        << false << "\r\nok.txt\r\na:b.txt\r\nq?.txt\r\nc.txt\r\n"
+        << QStringList {"Ошибка. Записано 2 из 4 копий в {out}", kFailedHeader,
+                        "«\u2068a:b.txt\u2069»: недопустимое имя для этого диска",
+                        "«\u2068q?.txt\u2069»: недопустимое имя для этого диска"}
+        << QStringList {"c.txt", "ok.txt"};
+    QTest::newRow("the source's own name in another case")
+        << true << "\r\npage.htm\r\nx.htm\r\n"
+        << QStringList {"Ошибка. Записано 1 из 2 копий в {out}", kFailedHeader,
+                        "«\u2068page.htm\u2069»: это сам файл-оригинал"}
+        << QStringList {"Page.htm", "x.htm"};
+}
+
+void TestLinuxCopyRun::stickDisk()
+{
+    QFETCH(bool, sourceOnStick);
+    QFETCH(QString, names);
+    QFETCH(QStringList, message);
+    QFETCH(QStringList, files);
+
+    if (const QString missing = LoopDisk::missingTool(LoopDisk::Kind::ExFat); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    const QString image = m_dir->filePath("stick.img");
+    QString error;
+    QVERIFY2(LoopDisk::makeImage(image, 16, LoopDisk::Kind::ExFat, error), qPrintable(error));
+    const QString out = m_dir->filePath("stick");
+    QVERIFY(QDir().mkpath(out));
+    LoopDisk stick(image, out, LoopDisk::Kind::ExFat);
+    if (!stick.mounted())
+        QSKIP(qPrintable("no exFAT disk to be had: " + stick.error()));
+
+    CopyRequest request =
+        CopyRequests::list(CopyMode::ListFlat, names, m_dir->filePath("src"), out);
+    if (sourceOnStick) {
+        request.sourcePath = out + "/Page.htm";
+        request.sourceFileName = "Page.htm";
+        QVERIFY(write(request.sourcePath, m_bytes));
+    }
+    RecordingHost host;
+    host.run(request);
+
+    QCOMPARE(host.messages.first().split(u'\n'), message.replaceInStrings("{out}", out));
+    // Nothing half-made is left, not even a temporary file.
+    QDir stickFolder(out);
+    QStringList left = stickFolder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    left.sort();
+    QCOMPARE(left, files);
+    for (const QString &file : files)
+        QCOMPARE(read(out + '/' + file), m_bytes);
 }
 
 QTEST_GUILESS_MAIN(TestLinuxCopyRun)

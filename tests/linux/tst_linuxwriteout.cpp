@@ -2,12 +2,12 @@
 #include "engine/CopyRun.h"
 #include "linux/LinuxFileOperations.h"
 #include "tests/linux/FileStatusText.h"
+#include "tests/linux/LoopDisk.h"
 #include "tests/linux/ScriptedSyscalls.h"
 #include "tests/support/CopyRequests.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -60,62 +60,6 @@ private:
     std::atomic<qint64> m_bytes {0};
     std::atomic<qint64> m_ended {0};
     std::atomic<bool> m_writingOut {false};
-};
-
-// Runs a system tool; its output, or an empty string with the reason in `error`.
-bool runTool(const QString &program, const QStringList &arguments, QString *output, QString &error)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        error = program + ": " + QString::fromLocal8Bit(process.readAllStandardError()).trimmed() +
-            process.errorString();
-        return false;
-    }
-    if (output)
-        *output = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-    return true;
-}
-
-// A small ext4 file system in an image file on a loop device, mounted over a folder for the
-// life of the object.
-class LoopDisk
-{
-public:
-    LoopDisk(const QString &image, const QString &folder) : m_folder(folder)
-    {
-        if (::geteuid() != 0) {
-            m_error = "mounting a file system image needs root";
-            return;
-        }
-        if (!runTool("losetup", {"--find", "--show", image}, &m_device, m_error))
-            return;
-        const QByteArray device = QFile::encodeName(m_device);
-        if (::mount(device.constData(), QFile::encodeName(folder).constData(), "ext4", 0,
-                    nullptr) != 0) {
-            m_error = "mount " + m_device + ": " + qt_error_string(errno);
-            return;
-        }
-        m_mounted = true;
-    }
-    ~LoopDisk()
-    {
-        if (m_mounted)
-            ::umount2(QFile::encodeName(m_folder).constData(), 0);
-        if (!m_device.isEmpty()) {
-            QString ignored;
-            runTool("losetup", {"--detach", m_device}, nullptr, ignored);
-        }
-    }
-    bool mounted() const { return m_mounted; }
-    QString error() const { return m_error; }
-
-private:
-    QString m_folder;
-    QString m_device;
-    QString m_error;
-    bool m_mounted = false;
 };
 
 QStringList lines(const QString &message)
@@ -333,16 +277,11 @@ void TestLinuxWriteOut::everyFileSystemWrittenOut()
 // every copy must be on it, whole.
 void TestLinuxWriteOut::deviceHoldsEveryCopy()
 {
-    if (QStandardPaths::findExecutable("mkfs.ext4", {"/usr/sbin", "/sbin"}).isEmpty())
-        QSKIP("mkfs.ext4 is not installed");
+    if (const QString missing = LoopDisk::missingTool(LoopDisk::Kind::Ext4); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
     const QString image = m_dir->filePath("disk.img");
-    QVERIFY(write(image, QByteArray()));
-    QVERIFY(QFile::resize(image, qint64(64) << 20));
     QString error;
-    if (!runTool(QStandardPaths::findExecutable("mkfs.ext4", {"/usr/sbin", "/sbin"}),
-                 {"-q", "-F", "-E", "lazy_itable_init=0,lazy_journal_init=0", image}, nullptr,
-                 error))
-        QFAIL(qPrintable(error));
+    QVERIFY2(LoopDisk::makeImage(image, 64, LoopDisk::Kind::Ext4, error), qPrintable(error));
     const QString mountPoint = m_dir->filePath("stick");
     QVERIFY(QDir().mkpath(mountPoint));
 
