@@ -1,10 +1,13 @@
 #include "engine/CopyRun.h"
 #include "linux/LinuxFileOperations.h"
 #include "tests/linux/LoopDisk.h"
+#include "tests/linux/ScriptedSyscalls.h"
 #include "tests/support/CopyRequests.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -111,6 +114,7 @@ private slots:
     void stopped();
     void stickDisk_data();
     void stickDisk();
+    void oneTemporaryAtATimeWithoutUnnamedFiles();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -440,6 +444,51 @@ void TestLinuxCopyRun::stickDisk()
     QCOMPARE(left, files);
     for (const QString &file : files)
         QCOMPARE(read(out + '/' + file), m_bytes);
+}
+
+// Looks into the output folder at every piece a copy writes and keeps the most temporary files
+// seen there at once.
+class TemporaryWatcher : public CopyProgress
+{
+public:
+    explicit TemporaryWatcher(const QString &folder) : m_folder(folder) { }
+    void bytesWritten(qint64) override
+    {
+        const qsizetype seen =
+            QDir(m_folder).entryList({".klovix-*.tmp"}, QDir::Files | QDir::Hidden).size();
+        const QMutexLocker locker(&m_lock);
+        most = qMax(most, seen);
+        ++looks;
+    }
+    bool cancelRequested() const override { return false; }
+
+    qsizetype most = 0;
+    int looks = 0;
+
+private:
+    const QString m_folder;
+    QMutex m_lock;
+};
+
+// Where the file system has no unnamed files, every copy has a temporary name while it is
+// written: a kill at any moment must find at most one, however many threads copy.
+void TestLinuxCopyRun::oneTemporaryAtATimeWithoutUnnamedFiles()
+{
+    QVERIFY(write(m_source, pattern(3 << 20)));
+    ScriptedSyscalls sys;
+    sys.unnamedError = EOPNOTSUPP;
+    LinuxFileOperations files(&sys);
+    QVERIFY(files.allowsParallelCopies());
+    const QString out = m_dir->filePath("out");
+    const CopyRequest request = CopyRequests::numbered(CopyMode::NumberedFlat, "c", 1, "", 8, "htm",
+                                                       m_dir->filePath("src"), out);
+    TemporaryWatcher watcher(out);
+    const CopyOutcome outcome = runCopies(request, files, &watcher);
+
+    QVERIFY(outcome.allMade());
+    QVERIFY(watcher.looks >= 16); // a look at every piece of every copy
+    QCOMPARE(watcher.most, qsizetype(1));
+    QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 8);
 }
 
 QTEST_GUILESS_MAIN(TestLinuxCopyRun)
