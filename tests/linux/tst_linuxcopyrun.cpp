@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <limits>
 #include <memory>
 
@@ -70,6 +71,24 @@ private:
     qint64 m_made = 0;
 };
 
+// What a run told its progress: the source's size, the bytes and the copies made.
+class CountingProgress : public CopyProgress
+{
+public:
+    void runStarted(qint64 plannedCopies, qint64 bytes) override
+    {
+        Q_UNUSED(plannedCopies)
+        sourceBytes = bytes;
+    }
+    void bytesWritten(qint64 bytes) override { written += bytes; }
+    void copyFinished(bool made) override { this->made += made ? 1 : 0; }
+    bool cancelRequested() const override { return false; }
+
+    qint64 sourceBytes = -1;
+    std::atomic<qint64> written {0}; // copies on two threads report at once
+    std::atomic<qint64> made {0};
+};
+
 // A small tmpfs over a folder for the life of the object; not mounted unless run as root.
 class SmallDisk
 {
@@ -108,6 +127,8 @@ private slots:
     void nearlyFullDiskFilledAsOneAtATime();
     void readOnlyOutput();
     void stopped();
+    void sourceWithoutATrueSize_data();
+    void sourceWithoutATrueSize();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -368,6 +389,46 @@ void TestLinuxCopyRun::stopped()
              "Запись остановлена. Записано 2 из 5 копий в " + out);
     QCOMPARE(tree(out), QStringList({"c1/", "c1/c1.htm", "c2/", "c2/c2.htm"}));
     QCOMPARE(read(out + "/c2/c2.htm"), m_bytes);
+}
+
+void TestLinuxCopyRun::sourceWithoutATrueSize_data()
+{
+    QTest::addColumn<QString>("source"); // empty: an empty file of our own
+    QTest::newRow("/proc file of size 0") << "/proc/version";
+    QTest::newRow("/sys file that says it fills a page") << "/sys/devices/system/cpu/online";
+    QTest::newRow("empty file") << "";
+}
+
+// A whole run from a source whose size says nothing of its content: every copy made, as long as
+// what reading the source gives, and the progress measured by that length.
+void TestLinuxCopyRun::sourceWithoutATrueSize()
+{
+    QFETCH(QString, source);
+    if (source.isEmpty()) {
+        source = m_source;
+        QVERIFY(write(source, QByteArray()));
+    } else if (!QFile::exists(source)) {
+        QSKIP("the kernel's file system is not mounted here");
+    }
+    const QByteArray bytes = read(source);
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    CopyRequest request =
+        CopyRequests::numbered(CopyMode::NumberedFlat, QStringLiteral("f"), 1, QString(), 4,
+                               QStringLiteral("txt"), m_dir->filePath("src"), out);
+    request.sourcePath = source;
+    RecordingHost host;
+    CountingProgress progress;
+    const CopyOutcome outcome = runCopies(request, host, &progress);
+    host.showMessage(closingMessage(request, outcome));
+
+    QCOMPARE(host.messages, QStringList({kSuccess + out}));
+    QCOMPARE(outcome.made, 4);
+    QCOMPARE(progress.made.load(), 4);
+    QCOMPARE(progress.sourceBytes, qint64(bytes.size()));
+    QCOMPARE(progress.written.load(), 4 * qint64(bytes.size()));
+    QCOMPARE(tree(out), QStringList({"f1.txt", "f2.txt", "f3.txt", "f4.txt"}));
+    for (const QString &name : tree(out))
+        QCOMPARE(read(out + '/' + name), bytes);
 }
 
 QTEST_GUILESS_MAIN(TestLinuxCopyRun)
