@@ -133,7 +133,7 @@ qint64 LinuxFileOperations::beginRun(const QString &source, const QString &outpu
             m_rootDevice = st.st_dev;
     }
     const SourceFile::Look first = m_runSource.open(QFile::encodeName(source));
-    return first.snapshot ? qint64(first.snapshot->st().st_size) : 0;
+    return first.snapshot ? qint64(first.snapshot->size()) : 0;
 }
 
 void LinuxFileOperations::endRun()

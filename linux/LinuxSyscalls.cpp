@@ -54,6 +54,11 @@ int LinuxSyscalls::statAt(int dirFd, const char *path, struct stat *st, int flag
     return ::fstatat(dirFd, path, st, flags);
 }
 
+int LinuxSyscalls::statFileSystem(int fd, struct statfs *st)
+{
+    return ::fstatfs(fd, st);
+}
+
 int LinuxSyscalls::mayWriteAt(int dirFd, const char *name)
 {
     return ::faccessat(dirFd, name, W_OK, AT_EACCESS);
@@ -106,6 +111,11 @@ ssize_t LinuxSyscalls::sendFile(int targetFd, int sourceFd, off_t *sourceOffset,
 ssize_t LinuxSyscalls::readAt(int fd, void *buffer, size_t length, off_t offset)
 {
     return ::pread(fd, buffer, length, offset);
+}
+
+ssize_t LinuxSyscalls::readFd(int fd, void *buffer, size_t length)
+{
+    return ::read(fd, buffer, length);
 }
 
 ssize_t LinuxSyscalls::writeAt(int fd, const void *buffer, size_t length, off_t offset)

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/vfs.h>
 #include <time.h>
 
 // The system calls behind LinuxFileOperations. This base class makes the real calls; a test
@@ -18,6 +19,7 @@ public:
     virtual int closeFd(int fd);
     virtual int statFd(int fd, struct stat *st);
     virtual int statAt(int dirFd, const char *path, struct stat *st, int flags); // fstatat
+    virtual int statFileSystem(int fd, struct statfs *st); // fstatfs
     virtual int mayWriteAt(int dirFd, const char *name); // faccessat(W_OK) with the effective ids
     virtual int makeDirAt(int dirFd, const char *name, mode_t mode);
     virtual int linkAt(int fromDir, const char *from, int toDir, const char *to, int flags);
@@ -33,6 +35,9 @@ public:
                               size_t length);
     virtual ssize_t sendFile(int targetFd, int sourceFd, off_t *sourceOffset, size_t length);
     virtual ssize_t readAt(int fd, void *buffer, size_t length, off_t offset);
+    // read at the file position: some files of the kernel's own file systems cannot be read at an
+    // offset.
+    virtual ssize_t readFd(int fd, void *buffer, size_t length);
     virtual ssize_t writeAt(int fd, const void *buffer, size_t length, off_t offset);
     virtual off_t seekFd(int fd, off_t offset, int whence); // SEEK_DATA, SEEK_HOLE, SEEK_SET
     virtual int truncateFd(int fd, off_t length);

@@ -2,9 +2,11 @@
 
 #include "linux/SyscallHelpers.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 
 namespace {
 
@@ -30,9 +32,48 @@ bool sameState(const struct stat &a, const struct stat &b)
         sameTime(a.st_ctim, b.st_ctim);
 }
 
+// Whether a file seen now is still the one seen before, as it was. A made-up size and times tell
+// nothing: what was read of such a file stands for it as long as the path names that file.
+bool unchanged(const struct stat &before, bool sizeMadeUp, const struct stat &now)
+{
+    return sizeMadeUp ? sameFile(before, now) : sameState(before, now);
+}
+
 long long nanoseconds(const struct timespec &t)
 {
     return (long long)t.tv_sec * 1'000'000'000 + t.tv_nsec;
+}
+
+// Above this a file whose size says nothing of its content is not copied: all of it is held in
+// memory for the run, and a kernel file that long is more likely one that never ends.
+constexpr qsizetype kLargestUnsizedSource = qsizetype(64) << 20;
+
+// The first piece that a file without a true size is read in: enough for nearly all of them.
+constexpr qsizetype kFirstUnsizedRead = qsizetype(64) << 10;
+
+// Not in <linux/magic.h>, as the kernel's configfs defines it.
+constexpr __fsword_t kConfigFsMagic = 0x62656570;
+
+// File systems whose files the kernel makes up when they are read: the size they give is 0 or a
+// page whatever the content, and their times do not follow it.
+bool sizesMadeUp(__fsword_t type)
+{
+    switch (type) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case kConfigFsMagic:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case SELINUX_MAGIC:
+    case SMACK_MAGIC:
+    case BINFMTFS_MAGIC:
+        return true;
+    default:
+        return false;
+    }
 }
 
 FileStatus typeProblem(const struct stat &st)
@@ -54,9 +95,9 @@ SourceView SourceState::view() const
 {
     SourceView view;
     view.fd = fd();
-    view.size = m_st.st_size;
+    view.size = size();
     // Fewer blocks than the size needs: there are holes to keep.
-    view.sparse = off_t(m_st.st_blocks) * 512 < m_st.st_size;
+    view.sparse = !m_held && off_t(m_st.st_blocks) * 512 < m_st.st_size;
     view.bytes = m_held ? m_bytes.constData() : nullptr;
     return view;
 }
@@ -79,6 +120,7 @@ void SourceFile::close()
 {
     const std::lock_guard<std::mutex> lock(m_lock);
     m_latest.reset();
+    m_refusal.reset();
     m_path.clear();
 }
 
@@ -93,12 +135,18 @@ SourceFile::Look SourceFile::now()
     if (const FileStatus status = typeProblem(seen); !status)
         return {{}, status};
     SourceSnapshot snapshot;
+    std::optional<Refusal> refusal;
     {
         const std::lock_guard<std::mutex> lock(m_lock);
         snapshot = m_latest;
+        refusal = m_refusal;
     }
-    if (!snapshot || !sameState(snapshot->st(), seen))
+    if (!snapshot || !unchanged(snapshot->st(), snapshot->sizeMadeUp(), seen)) {
+        // Finding out again would mean reading up to the largest unsized file once more.
+        if (refusal && unchanged(refusal->st, refusal->sizeMadeUp, seen))
+            return {{}, refusal->status};
         return openAfresh(seen);
+    }
     if (!snapshot->isHeld() && mayHold(seen)) {
         if (SourceSnapshot held = withBytes(snapshot)) {
             const std::lock_guard<std::mutex> lock(m_lock);
@@ -126,12 +174,23 @@ SourceFile::Look SourceFile::openAfresh(const struct stat &seen)
     SourceSnapshot state = std::make_shared<const SourceState>(m_sys, fd, st);
     if (const FileStatus status = typeProblem(st); !status)
         return {{}, status}; // the state closes the descriptor
-    if (sameState(st, seen) && mayHold(st)) {
+    // With no true size there is no end to copy up to but the one that reading meets; reading an
+    // empty file finds its end at once.
+    if (const bool madeUp = onMadeUpFileSystem(fd); madeUp || st.st_size == 0) {
+        const Look read = readToEnd(state, madeUp);
+        if (!read.status) {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            m_refusal = Refusal {st, madeUp, read.status};
+            return read;
+        }
+        state = read.snapshot;
+    } else if (sameState(st, seen) && mayHold(st)) {
         if (SourceSnapshot held = withBytes(state))
             state = held;
     }
     const std::lock_guard<std::mutex> lock(m_lock);
     m_latest = state;
+    m_refusal.reset();
     return {state, FileStatus::success()};
 }
 
@@ -160,6 +219,47 @@ SourceSnapshot SourceFile::withBytes(const SourceSnapshot &state) const
     if (m_sys.statFd(state->fd(), &after) != 0 || !sameState(after, state->st()))
         return nullptr;
     return std::make_shared<const SourceState>(*state, std::move(bytes));
+}
+
+// A file system that does not say what it is is taken for one whose sizes are true.
+bool SourceFile::onMadeUpFileSystem(int fd) const
+{
+    struct statfs fs;
+    return m_sys.statFileSystem(fd, &fs) == 0 && sizesMadeUp(fs.f_type);
+}
+
+// Reads a freshly opened file to its end, however long the system said it was; its position is
+// still at the start, and no copy reads through it yet.
+SourceFile::Look SourceFile::readToEnd(const SourceSnapshot &state, bool sizeMadeUp) const
+{
+    // One byte beyond the largest tells that there is more.
+    const qsizetype limit = kLargestUnsizedSource + 1;
+    QByteArray bytes(kFirstUnsizedRead, Qt::Uninitialized);
+    qsizetype done = 0;
+    for (;;) {
+        if (done == bytes.size()) {
+            if (done >= limit)
+                return {{}, FileStatus::fromErrno(EFBIG)};
+            bytes.resize(std::min(done * 2, limit));
+        }
+        const ssize_t n =
+            m_sys.readFd(state->fd(), bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        // Opened without blocking, a file that would wait for more is a stream with no end of
+        // its own, not a file.
+        if (n < 0 && errno == EAGAIN)
+            return {{}, FileStatus::of(FileProblem::SourceNotAFile)};
+        if (n < 0)
+            return {{}, FileStatus::fromErrno(errno)};
+        if (n == 0)
+            break;
+        done += n;
+    }
+    bytes.resize(done);
+    bytes.squeeze();
+    return {std::make_shared<const SourceState>(*state, std::move(bytes), sizeMadeUp),
+            FileStatus::success()};
 }
 
 FileStatus SourceFile::checkUnchanged(const SourceState &state) const

@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Real calls, except those a test scripts: a way of copying or of naming files that the file
@@ -61,6 +62,26 @@ public:
     bool sourceSettled = false;
 
     int takenAfterExisting = 0; // temporary names that another file takes first
+
+    // One source that the system describes as FUSE or the kernel's own file systems may: the
+    // size that stat gives (-1: the true one), the file system type that fstatfs names (0: the
+    // true one), and reading it failing, or giving bytes without end.
+    off_t shownSourceSize = -1;
+    long shownFileSystem = 0;
+    int sourceReadError = 0;
+    bool sourceNeverEnds = false;
+    std::atomic<int> sourceReadsToEnd {0}; // reads of that source at its file position
+
+    // The file under `path` is the source described above, whatever names reach it.
+    bool describeWrongly(const char *path)
+    {
+        struct stat st;
+        if (::stat(path, &st) != 0)
+            return false;
+        m_describedDevice = st.st_dev;
+        m_describedInode = st.st_ino;
+        return true;
+    }
 
     int cloneCalls = 0;
     int sourceOpens = 0;
@@ -116,6 +137,39 @@ public:
         if (fd == m_targetFd && failing == Call::Close)
             return fail();
         return result;
+    }
+    int statFd(int fd, struct stat *st) override
+    {
+        const int result = LinuxSyscalls::statFd(fd, st);
+        if (result == 0 && isDescribed(*st) && shownSourceSize >= 0)
+            st->st_size = shownSourceSize;
+        return result;
+    }
+    int statAt(int dirFd, const char *path, struct stat *st, int flags) override
+    {
+        const int result = LinuxSyscalls::statAt(dirFd, path, st, flags);
+        if (result == 0 && isDescribed(*st) && shownSourceSize >= 0)
+            st->st_size = shownSourceSize;
+        return result;
+    }
+    int statFileSystem(int fd, struct statfs *st) override
+    {
+        const int result = LinuxSyscalls::statFileSystem(fd, st);
+        if (result == 0 && shownFileSystem && isDescribed(fd))
+            st->f_type = shownFileSystem;
+        return result;
+    }
+    ssize_t readFd(int fd, void *buffer, size_t length) override
+    {
+        if (!isDescribed(fd))
+            return LinuxSyscalls::readFd(fd, buffer, length);
+        ++sourceReadsToEnd;
+        if (sourceReadError)
+            return failWith(sourceReadError);
+        if (!sourceNeverEnds)
+            return LinuxSyscalls::readFd(fd, buffer, length);
+        std::memset(buffer, 'x', length);
+        return ssize_t(length);
     }
     int cloneRange(int targetFd, int sourceFd, off_t offset, off_t length) override
     {
@@ -250,6 +304,16 @@ private:
         errno = EINTR;
         return true;
     }
+    bool isDescribed(const struct stat &st) const
+    {
+        return m_describedInode != 0 && st.st_dev == m_describedDevice &&
+            st.st_ino == m_describedInode;
+    }
+    bool isDescribed(int fd)
+    {
+        struct stat st;
+        return LinuxSyscalls::statFd(fd, &st) == 0 && isDescribed(st);
+    }
     size_t limited(size_t length) const { return maxChunk ? qMin(length, maxChunk) : length; }
     ssize_t counted(ssize_t n)
     {
@@ -258,6 +322,8 @@ private:
         return n;
     }
 
+    dev_t m_describedDevice = 0;
+    ino_t m_describedInode = 0;
     std::atomic<int> m_targetFd {-1}; // abandoned files are closed on another thread
     qint64 m_written = 0;
     int m_calls = 0;

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <limits>
 #include <memory>
 
@@ -74,6 +75,24 @@ private:
     qint64 m_made = 0;
 };
 
+// What a run told its progress: the source's size, the bytes and the copies made.
+class CountingProgress : public CopyProgress
+{
+public:
+    void runStarted(qint64 plannedCopies, qint64 bytes) override
+    {
+        Q_UNUSED(plannedCopies)
+        sourceBytes = bytes;
+    }
+    void bytesWritten(qint64 bytes) override { written += bytes; }
+    void copyFinished(bool made) override { this->made += made ? 1 : 0; }
+    bool cancelRequested() const override { return false; }
+
+    qint64 sourceBytes = -1;
+    std::atomic<qint64> written {0}; // copies on two threads report at once
+    std::atomic<qint64> made {0};
+};
+
 // A small tmpfs over a folder for the life of the object; not mounted unless run as root.
 class SmallDisk
 {
@@ -115,6 +134,8 @@ private slots:
     void stickDisk_data();
     void stickDisk();
     void oneTemporaryAtATimeWithoutUnnamedFiles();
+    void sourceWithoutATrueSize_data();
+    void sourceWithoutATrueSize();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -489,6 +510,46 @@ void TestLinuxCopyRun::oneTemporaryAtATimeWithoutUnnamedFiles()
     QVERIFY(watcher.looks >= 16); // a look at every piece of every copy
     QCOMPARE(watcher.most, qsizetype(1));
     QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 8);
+}
+
+void TestLinuxCopyRun::sourceWithoutATrueSize_data()
+{
+    QTest::addColumn<QString>("source"); // empty: an empty file of our own
+    QTest::newRow("/proc file of size 0") << "/proc/version";
+    QTest::newRow("/sys file that says it fills a page") << "/sys/devices/system/cpu/online";
+    QTest::newRow("empty file") << "";
+}
+
+// A whole run from a source whose size says nothing of its content: every copy made, as long as
+// what reading the source gives, and the progress measured by that length.
+void TestLinuxCopyRun::sourceWithoutATrueSize()
+{
+    QFETCH(QString, source);
+    if (source.isEmpty()) {
+        source = m_source;
+        QVERIFY(write(source, QByteArray()));
+    } else if (!QFile::exists(source)) {
+        QSKIP("the kernel's file system is not mounted here");
+    }
+    const QByteArray bytes = read(source);
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    CopyRequest request =
+        CopyRequests::numbered(CopyMode::NumberedFlat, QStringLiteral("f"), 1, QString(), 4,
+                               QStringLiteral("txt"), m_dir->filePath("src"), out);
+    request.sourcePath = source;
+    RecordingHost host;
+    CountingProgress progress;
+    const CopyOutcome outcome = runCopies(request, host, &progress);
+    host.showMessage(closingMessage(request, outcome));
+
+    QCOMPARE(host.messages, QStringList({kSuccess + out}));
+    QCOMPARE(outcome.made, 4);
+    QCOMPARE(progress.made.load(), 4);
+    QCOMPARE(progress.sourceBytes, qint64(bytes.size()));
+    QCOMPARE(progress.written.load(), 4 * qint64(bytes.size()));
+    QCOMPARE(tree(out), QStringList({"f1.txt", "f2.txt", "f3.txt", "f4.txt"}));
+    for (const QString &name : tree(out))
+        QCOMPARE(read(out + '/' + name), bytes);
 }
 
 QTEST_GUILESS_MAIN(TestLinuxCopyRun)

@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +77,12 @@ private slots:
     void replacesByRenameWhereNamesCannotBeSwapped();
     void reportsWhy_data();
     void reportsWhy();
+    void sourceWithoutATrueSize_data();
+    void sourceWithoutATrueSize();
+    void unsizedSourceRefused_data();
+    void unsizedSourceRefused();
+    void kernelFiles_data();
+    void kernelFiles();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -738,6 +745,143 @@ void TestLinuxFileOperations::reportsWhy()
         QCOMPARE(status, expected);
     }
     QCOMPARE(tree(m_dir->path()), before);
+}
+
+void TestLinuxFileOperations::sourceWithoutATrueSize_data()
+{
+    QTest::addColumn<int>("contentSize");
+    QTest::addColumn<int>("shownSize"); // what stat says; -1: the true size
+    QTest::addColumn<qlonglong>("fileSystem"); // what fstatfs says; 0: the true one
+
+    const qlonglong proc = PROC_SUPER_MAGIC;
+    const qlonglong sysfs = SYSFS_MAGIC;
+    QTest::newRow("size 0 with content") << 5000 << 0 << 0LL;
+    QTest::newRow("size 0 with content in several reads") << 3 * 1024 * 1024 + 17 << 0 << 0LL;
+    QTest::newRow("empty") << 0 << -1 << 0LL;
+    QTest::newRow("kernel file of size 0") << 20000 << 0 << proc;
+    QTest::newRow("kernel file shorter than its size") << 10 << 4096 << sysfs;
+    QTest::newRow("kernel file longer than its size") << 300000 << 4096 << sysfs;
+    QTest::newRow("empty kernel file") << 0 << 4096 << sysfs;
+}
+
+// A source whose size is not that of its content is copied to its end as reading gives it. A
+// kernel file's size and times move without its content: what the run read first is the source
+// for all its copies. Any other file is followed as it changes.
+void TestLinuxFileOperations::sourceWithoutATrueSize()
+{
+    QFETCH(int, contentSize);
+    QFETCH(int, shownSize);
+    QFETCH(qlonglong, fileSystem);
+    const QByteArray bytes = pattern(contentSize);
+    const QString source = makeSource(bytes);
+    QVERIFY(!source.isEmpty());
+    ScriptedSyscalls sys;
+    QVERIFY(sys.describeWrongly(QFile::encodeName(source).constData()));
+    sys.shownSourceSize = shownSize;
+    sys.shownFileSystem = long(fileSystem);
+    const QByteArray rewritten = pattern(contentSize + 7, 2);
+
+    LinuxFileOperations files(&sys);
+    QCOMPARE(files.beginRun(source), qint64(contentSize));
+    QCOMPARE(files.copyFile(source, path("a")), FileStatus::success());
+    QVERIFY(write(source, rewritten)); // the same file, new content and times
+    QCOMPARE(files.copyFile(source, path("b")), FileStatus::success());
+    files.endRun();
+    QCOMPARE(files.copyFile(source, path("c")), FileStatus::success());
+
+    QCOMPARE(read(path("a")), bytes);
+    QCOMPARE(read(path("b")), fileSystem ? bytes : rewritten);
+    QCOMPARE(read(path("c")), rewritten);
+    QCOMPARE(tree(m_dir->path()), QStringList({"a", "b", "c", "source.bin"}));
+}
+
+void TestLinuxFileOperations::unsizedSourceRefused_data()
+{
+    QTest::addColumn<qlonglong>("fileSystem");
+    QTest::addColumn<bool>("neverEnds");
+    QTest::addColumn<int>("readError");
+    QTest::addColumn<FileStatus>("expected");
+
+    QTest::newRow("kernel file that never ends")
+        << qlonglong(SYSFS_MAGIC) << true << 0 << FileStatus::fromErrno(EFBIG);
+    QTest::newRow("size 0, never ends") << 0LL << true << 0 << FileStatus::fromErrno(EFBIG);
+    QTest::newRow("kernel file that cannot be read")
+        << qlonglong(PROC_SUPER_MAGIC) << false << EIO << FileStatus::fromErrno(EIO);
+    QTest::newRow("size 0, would wait for more")
+        << 0LL << false << EAGAIN << FileStatus::of(FileProblem::SourceNotAFile);
+}
+
+// Refused for a true reason, with nothing made and nothing replaced; the run finds the reason
+// once, not again for every copy.
+void TestLinuxFileOperations::unsizedSourceRefused()
+{
+    QFETCH(qlonglong, fileSystem);
+    QFETCH(bool, neverEnds);
+    QFETCH(int, readError);
+    QFETCH(FileStatus, expected);
+    const QString source = makeSource(pattern(100));
+    QVERIFY(!source.isEmpty());
+    const QString out = path(QStringLiteral("out"));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("out")));
+    QVERIFY(write(out + "/old.bin", "old"));
+    ScriptedSyscalls sys;
+    QVERIFY(sys.describeWrongly(QFile::encodeName(source).constData()));
+    sys.shownSourceSize = 0;
+    sys.shownFileSystem = long(fileSystem);
+    sys.sourceNeverEnds = neverEnds;
+    sys.sourceReadError = readError;
+
+    LinuxFileOperations files(&sys);
+    QCOMPARE(files.beginRun(source, out), qint64(0));
+    const int readsToFindOut = sys.sourceReadsToEnd.load();
+    QVERIFY(readsToFindOut > 0);
+    QCOMPARE(files.copyFile(source, out + "/new.bin"), expected);
+    QCOMPARE(files.copyFile(source, out + "/old.bin"), expected);
+    QCOMPARE(sys.sourceReadsToEnd.load(), readsToFindOut);
+    files.endRun();
+    QCOMPARE(files.copyFile(source, out + "/new.bin"), expected);
+
+    QCOMPARE(tree(out), QStringList({"old.bin"}));
+    QCOMPARE(read(out + "/old.bin"), QByteArray("old"));
+}
+
+void TestLinuxFileOperations::kernelFiles_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("stable"); // reading it again gives the same bytes
+    QTest::newRow("/proc, size 0") << "/proc/version" << true;
+    QTest::newRow("/proc, changing") << "/proc/self/status" << false;
+    QTest::newRow("/sys, size of a page") << "/sys/devices/system/cpu/online" << true;
+}
+
+// The real thing: copies as long as the content, one content for the whole run.
+void TestLinuxFileOperations::kernelFiles()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, stable);
+    if (!QFile::exists(source))
+        QSKIP("the kernel's file system is not mounted here");
+    const auto firstLine = [](const QByteArray &bytes) { return bytes.left(bytes.indexOf('\n')); };
+
+    LinuxFileOperations files;
+    const qint64 size = files.beginRun(source, m_dir->path());
+    QCOMPARE(files.copyFile(source, path("a")), FileStatus::success());
+    QCOMPARE(files.copyFile(source, path("b")), FileStatus::success());
+    files.endRun();
+    QCOMPARE(files.copyFile(source, path("c")), FileStatus::success());
+
+    const QByteArray copy = read(path("a"));
+    QVERIFY(!copy.isEmpty());
+    QCOMPARE(size, qint64(copy.size()));
+    QCOMPARE(read(path("b")), copy);
+    const QByteArray now = read(source);
+    QVERIFY(now.contains('\n'));
+    QCOMPARE(firstLine(copy), firstLine(now));
+    QCOMPARE(firstLine(read(path("c"))), firstLine(now));
+    if (stable) {
+        QCOMPARE(copy, now);
+        QCOMPARE(read(path("c")), now);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLinuxFileOperations)
