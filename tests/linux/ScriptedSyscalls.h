@@ -50,6 +50,7 @@ public:
     int exchangeError = 0;
     int noReplaceError = 0; // RENAME_NOREPLACE
     int unnamedError = 0; // O_TMPFILE
+    int hardLinkError = 0; // a second name for a named file (EPERM on FAT)
     int openat2Error = 0;
     int mayWriteError = 0; // what the permission check says of an existing target
     size_t maxChunk = 0; // 0: no limit
@@ -218,6 +219,10 @@ public:
             --takenAfterExisting; // another program made a file of that name just now
             LinuxSyscalls::closeFd(LinuxSyscalls::openAt(toDir, to, O_WRONLY | O_CREAT, 0600));
         }
+        // A second name for a named file, not the naming of an unnamed one.
+        const bool named = *from != '\0' && std::strncmp(from, "/proc/", 6) != 0;
+        if (hardLinkError && named)
+            return failWith(hardLinkError);
         return failing == Call::Link ? fail()
                                      : LinuxSyscalls::linkAt(fromDir, from, toDir, to, flags);
     }

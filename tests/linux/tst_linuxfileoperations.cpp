@@ -72,6 +72,8 @@ private slots:
     void slowerWaysGiveTheSameBytes();
     void failureLeavesNothingBehind_data();
     void failureLeavesNothingBehind();
+    void refusedNameLeavesNothingBehind_data();
+    void refusedNameLeavesNothingBehind();
     void temporaryNameTaken();
     void replacesByRenameWhereNamesCannotBeSwapped_data();
     void replacesByRenameWhereNamesCannotBeSwapped();
@@ -622,6 +624,55 @@ void TestLinuxFileOperations::failureLeavesNothingBehind()
     QCOMPARE(tree(m_dir->path()), before);
     if (targetExists)
         QCOMPARE(read(target), old);
+}
+
+// A file system that does not take a name (a ':' on a stick) says so as EINVAL, or as ENOENT
+// beside a folder that is there: the copy fails for its name, and leaves nothing behind.
+void TestLinuxFileOperations::refusedNameLeavesNothingBehind_data()
+{
+    using Call = ScriptedSyscalls::Call;
+    QTest::addColumn<ScriptedSyscalls::Call>("call");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("unnamed"); // false: no O_TMPFILE, temporary names instead
+    QTest::addColumn<bool>("targetExists");
+
+    QTest::newRow("link of the unnamed file, EINVAL") << Call::Link << EINVAL << true << false;
+    QTest::newRow("rename from the temporary name, ENOENT")
+        << Call::Rename << ENOENT << false << false;
+    QTest::newRow("rename from the temporary name, EINVAL, over a file")
+        << Call::Rename << EINVAL << false << true;
+}
+
+void TestLinuxFileOperations::refusedNameLeavesNothingBehind()
+{
+    QFETCH(ScriptedSyscalls::Call, call);
+    QFETCH(int, error);
+    QFETCH(bool, unnamed);
+    QFETCH(bool, targetExists);
+    const QString source = makeSource(pattern(5000), 0666);
+    const QString target = path(QStringLiteral("a:b.bin"));
+    if (targetExists)
+        QVERIFY(write(target, "old"));
+    const QStringList before = tree(m_dir->path());
+
+    ScriptedSyscalls sys;
+    sys.failing = call;
+    sys.failError = error;
+    if (!unnamed) {
+        // As on FAT: no unnamed files, no links, no swaps; plain renames only.
+        sys.unnamedError = EOPNOTSUPP;
+        sys.hardLinkError = EPERM;
+        sys.noReplaceError = EINVAL;
+        sys.exchangeError = EINVAL;
+    }
+    LinuxFileOperations files(&sys);
+    files.beginRun(source);
+    QCOMPARE(files.copyFile(source, target), FileStatus::of(FileProblem::NameNotAllowed));
+    files.endRun();
+
+    QCOMPARE(tree(m_dir->path()), before);
+    if (targetExists)
+        QCOMPARE(read(target), QByteArray("old"));
 }
 
 void TestLinuxFileOperations::temporaryNameTaken()
