@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -254,17 +255,20 @@ void Form1::proverka2()
 
 void Form1::proverka4()
 {
-    const NameListText before = nameListText();
-    const NameListText after = appendDefaultExtension(before, m_state.source.sourceExtension);
-    if (after != before) {
-        if (after.startsWith(before)) {
-            // Appending keeps the box's undo history.
-            QTextCursor end(m_nameListBox->document());
-            end.movePosition(QTextCursor::End);
-            end.insertText(after.mid(before.size()));
-        } else {
-            setNameListText(after);
-        }
+    // Only the last line can be completed, so only the last block is read: Enter costs as little
+    // in a long list as in a short one.
+    const QTextBlock last = m_nameListBox->document()->lastBlock();
+    const QString block = last.text();
+    const qsizetype lineStart = block.lastIndexOf(QChar::LineSeparator) + 1;
+    // The end of the name list text: the last line, behind the CR LF that comes before it.
+    const bool breakBefore = lineStart > 0 || last.previous().isValid();
+    const NameListText tail = (breakBefore ? kCrLf : QString()) + block.sliced(lineStart);
+    const NameListText completed = appendDefaultExtension(tail, m_state.source.sourceExtension);
+    if (completed.size() > tail.size()) {
+        // Appending keeps the box's undo history.
+        QTextCursor end(m_nameListBox->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(completed.sliced(tail.size()));
     }
     moveNameListCaretToEnd();
 }
