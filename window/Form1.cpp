@@ -229,6 +229,13 @@ void Form1::setNameListText(const NameListText &text)
 {
     // The box turns CR LF (and a lone CR) into line breaks of its own.
     m_nameListBox->setPlainText(text);
+    // The box looks for its widest line over every block whenever the widest one narrows, and on
+    // the first such pass gives each block the layout object it lacks: in a long list that pass
+    // held up the key that set it off (a fifth of a second at 150,000 lines). Made here, as the
+    // list is set, those objects leave every later pass a quick walk over the blocks.
+    for (QTextBlock block = m_nameListBox->document()->firstBlock(); block.isValid();
+         block = block.next())
+        block.layout();
 }
 
 void Form1::moveNameListCaretToEnd()
