@@ -17,13 +17,15 @@ struct NameListFileResult
     bool ok() const { return error.isEmpty(); }
 };
 
-// What a list file may hold. The list box shows the largest such list without a freeze: its
-// cost grows with the number of lines far more than with their length. No line may be longer
-// than the longest path the system takes, as each name becomes a path beneath the output folder.
+// What a list file may hold. The list box keeps a text block for every line, and making those
+// blocks costs a few microseconds a line whatever its length: 150,000 lines load into the box in
+// about a second even when they fill the 4 MiB, while 4 MiB of the shortest lines (well over a
+// million) would freeze the window for several seconds. No line may be longer than the longest
+// path the system takes, as each name becomes a path beneath the output folder.
 struct NameListLimits
 {
     qint64 fileBytes = 4 * 1024 * 1024;
-    qsizetype lines = 50'000;
+    qsizetype lines = 150'000;
     qsizetype lineBytes = PATH_MAX - 1; // the line in UTF-8, as it reaches the system calls
 };
 

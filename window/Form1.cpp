@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -228,6 +229,13 @@ void Form1::setNameListText(const NameListText &text)
 {
     // The box turns CR LF (and a lone CR) into line breaks of its own.
     m_nameListBox->setPlainText(text);
+    // The box looks for its widest line over every block whenever the widest one narrows, and on
+    // the first such pass gives each block the layout object it lacks: in a long list that pass
+    // held up the key that set it off (a fifth of a second at 150,000 lines). Made here, as the
+    // list is set, those objects leave every later pass a quick walk over the blocks.
+    for (QTextBlock block = m_nameListBox->document()->firstBlock(); block.isValid();
+         block = block.next())
+        block.layout();
 }
 
 void Form1::moveNameListCaretToEnd()
@@ -254,17 +262,20 @@ void Form1::proverka2()
 
 void Form1::proverka4()
 {
-    const NameListText before = nameListText();
-    const NameListText after = appendDefaultExtension(before, m_state.source.sourceExtension);
-    if (after != before) {
-        if (after.startsWith(before)) {
-            // Appending keeps the box's undo history.
-            QTextCursor end(m_nameListBox->document());
-            end.movePosition(QTextCursor::End);
-            end.insertText(after.mid(before.size()));
-        } else {
-            setNameListText(after);
-        }
+    // Only the last line can be completed, so only the last block is read: Enter costs as little
+    // in a long list as in a short one.
+    const QTextBlock last = m_nameListBox->document()->lastBlock();
+    const QString block = last.text();
+    const qsizetype lineStart = block.lastIndexOf(QChar::LineSeparator) + 1;
+    // The end of the name list text: the last line, behind the CR LF that comes before it.
+    const bool breakBefore = lineStart > 0 || last.previous().isValid();
+    const NameListText tail = (breakBefore ? kCrLf : QString()) + block.sliced(lineStart);
+    const NameListText completed = appendDefaultExtension(tail, m_state.source.sourceExtension);
+    if (completed.size() > tail.size()) {
+        // Appending keeps the box's undo history.
+        QTextCursor end(m_nameListBox->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(completed.sliced(tail.size()));
     }
     moveNameListCaretToEnd();
 }

@@ -172,8 +172,8 @@ void TestNameListFile::limitEdges_data()
     QTest::addColumn<QString>("error"); // empty: accepted
     const QString tooLarge = "Файл слишком велик: список имён может занимать не больше 4 МиБ.";
     const QString tooManyLines =
-        QString::fromUtf16(u"В файле больше 50\u00A0000 строк: список может содержать не больше "
-                           u"50\u00A0000 имён.");
+        QString::fromUtf16(u"В файле больше 150\u00A0000 строк: список может содержать не больше "
+                           u"150\u00A0000 имён.");
     const qint64 size = kLimits.fileBytes;
     for (const qint64 bytes : {size - 1, size}) {
         const QByteArray lines = linesFilling(bytes, 2000);
@@ -183,18 +183,24 @@ void TestNameListFile::limitEdges_data()
     QTest::newRow("far beyond the size limit")
         << QByteArray(3 * size, '\n') << QString() << tooLarge;
 
-    QTest::newRow("50,000 lines") << QByteArray("a\n").repeated(50'000)
-                                  << listOf(QStringList(50'000, "a")) << QString();
-    QTest::newRow("50,000 lines, the last without a break") << QByteArray("a\n").repeated(49'999) +
-            "a" << listOf(QStringList(50'000, "a")) << QString();
-    QTest::newRow("50,000 empty lines")
-        << QByteArray("\r\n").repeated(50'000) << listOf(QStringList(50'000, "")) << QString();
-    QTest::newRow("50,001 lines") << QByteArray("a\n").repeated(50'001) << QString()
-                                  << tooManyLines;
-    QTest::newRow("50,001 lines, the last without a break")
-        << QByteArray("a\n").repeated(50'000) + "a" << QString() << tooManyLines;
-    QTest::newRow("50,001 lines, lone CR")
-        << QByteArray("\r").repeated(50'001) << QString() << tooManyLines;
+    // The line bound, not the size, refuses a list of short lines: 4 MiB hold far more of them.
+    QTest::newRow("150,000 lines")
+        << QByteArray("a\n").repeated(150'000) << listOf(QStringList(150'000, "a")) << QString();
+    QTest::newRow("150,000 lines, the last without a break")
+        << QByteArray("a\n").repeated(149'999) + "a" << listOf(QStringList(150'000, "a"))
+        << QString();
+    QTest::newRow("150,000 empty lines")
+        << QByteArray("\r\n").repeated(150'000) << listOf(QStringList(150'000, "")) << QString();
+    const QByteArray longLines = linesFilling(size, 150'000);
+    QTest::newRow("150,000 lines filling 4 MiB") << longLines << asciiList(longLines) << QString();
+    QTest::newRow("150,001 lines")
+        << QByteArray("a\n").repeated(150'001) << QString() << tooManyLines;
+    QTest::newRow("150,001 lines, the last without a break")
+        << QByteArray("a\n").repeated(150'000) + "a" << QString() << tooManyLines;
+    QTest::newRow("150,001 lines, lone CR")
+        << QByteArray("\r").repeated(150'001) << QString() << tooManyLines;
+    QTest::newRow("4 MiB of the shortest lines")
+        << QByteArray("a\r\n").repeated(size / 3) << QString() << tooManyLines;
 
     QTest::newRow("line 4095 bytes") << "a\n" + QByteArray(4095, 'x') + "\nb"
                                      << listOf({"a", QString(4095, u'x'), "b"}) << QString();

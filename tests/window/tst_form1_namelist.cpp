@@ -40,6 +40,9 @@ void TestForm1NameList::nameListEnter_data()
                                   << QStringLiteral("\na.jpg\nb.jpg\n");
     QTest::newRow("no line break before")
         << QStringList {"<Clear>", "photo", "<Enter>"} << QStringLiteral("photo\n");
+    QTest::newRow("first line, then shift enter")
+        << QStringList {"<Clear>", "a", "<Shift+Enter>", "b", "<Enter>"}
+        << QStringLiteral("a\nb.jpg\n");
     QTest::newRow("shift enter") << QStringList {"x", "<Shift+Enter>", "y", "<Enter>"}
                                  << QStringLiteral("\nx.jpg\ny.jpg\n");
     QTest::newRow("cyrillic") << QStringList {"фото", "<Enter>"} << QStringLiteral("\nфото.jpg\n");
