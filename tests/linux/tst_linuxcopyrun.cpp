@@ -467,6 +467,8 @@ void TestLinuxCopyRun::stickDisk()
         QCOMPARE(read(out + '/' + file), m_bytes);
 }
 
+namespace {
+
 // Looks into the output folder at every piece a copy writes and keeps the most temporary files
 // seen there at once.
 class TemporaryWatcher : public CopyProgress
@@ -490,6 +492,8 @@ private:
     const QString m_folder;
     QMutex m_lock;
 };
+
+} // namespace
 
 // Where the file system has no unnamed files, every copy has a temporary name while it is
 // written: a kill at any moment must find at most one, however many threads copy.
