@@ -13,16 +13,27 @@ QString copiesGenitive(qint64 n)
     return n % 10 == 1 && n % 100 != 11 ? QStringLiteral("копии") : QStringLiteral("копий");
 }
 
-// … and in the nominative ("1 копия", "3 копии", "12 копий").
-QString copiesNominative(qint64 n)
+// A noun after a number in the nominative: `one` for 1, 21 …, `few` for 2–4, 22–24 …, `many`
+// for the rest ("1 копия", "3 копии", "12 копий").
+QString nominative(qint64 n, const QString &one, const QString &few, const QString &many)
 {
     const qint64 last = n % 10;
     const qint64 lastTwo = n % 100;
     if (last == 1 && lastTwo != 11)
-        return QStringLiteral("копия");
+        return one;
     if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
-        return QStringLiteral("копии");
-    return QStringLiteral("копий");
+        return few;
+    return many;
+}
+
+QString copiesNominative(qint64 n)
+{
+    return nominative(n, QStringLiteral("копия"), QStringLiteral("копии"), QStringLiteral("копий"));
+}
+
+QString filesNominative(qint64 n)
+{
+    return nominative(n, QStringLiteral("файл"), QStringLiteral("файла"), QStringLiteral("файлов"));
 }
 
 // A name from a list may be as long as a path; the box shows its two ends.
@@ -44,18 +55,6 @@ QString shownName(const QString &name)
 QString quoted(const QString &name)
 {
     return u'«' + isolatedName(shownName(name)) + u'»';
-}
-
-// "1 файл", "3 файла", "12 файлов".
-QString filesNominative(qint64 n)
-{
-    const qint64 last = n % 10;
-    const qint64 lastTwo = n % 100;
-    if (last == 1 && lastTwo != 11)
-        return QStringLiteral("файл");
-    if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
-        return QStringLiteral("файла");
-    return QStringLiteral("файлов");
 }
 
 // "N из M копий", and where to, when anything was made. Where names fell together, the copies

@@ -103,7 +103,6 @@ private slots:
     void sourceChangesBetweenCopies();
     void sourceChangesDuringCopy_data();
     void sourceChangesDuringCopy();
-    void editorSavesTheSourceDuringARun();
     void editorSaveLandsDuringTheOwnNameCopy_data();
     void editorSaveLandsDuringTheOwnNameCopy();
     void sourcePathLeadsToTheTargetAtTheSwap();
@@ -262,33 +261,8 @@ void TestLinuxChangingWorld::sourceChangesDuringCopy()
 }
 
 // The copies of a run include the source's own name, and an editor saves the source meanwhile:
-// the user's new version is never replaced by the old one.
-void TestLinuxChangingWorld::editorSavesTheSourceDuringARun()
-{
-    const QString source = m_out + "/page.htm";
-    const QByteArray first = pattern(5000, 1);
-    const QByteArray saved = pattern(7000, 2);
-    for (const bool held : {true, false}) {
-        QVERIFY(write(source, first));
-        ScriptedSyscalls sys;
-        sys.sourceSettled = held;
-        LinuxFileOperations files(&sys);
-        files.beginRun(source, m_out);
-        QVERIFY(files.copyFile(source, m_out + "/a.htm"));
-        QVERIFY(saveByRename(source, saved));
-        QCOMPARE(files.copyFile(source, source), FileStatus::of(FileProblem::TargetIsSource));
-        QVERIFY(files.copyFile(source, m_out + "/b.htm"));
-        files.endRun();
-
-        QCOMPARE(read(source), saved);
-        QCOMPARE(read(m_out + "/a.htm"), first);
-        QCOMPARE(read(m_out + "/b.htm"), saved);
-        QCOMPARE(tree(m_out), QStringList({"a.htm", "b.htm", "page.htm"}));
-    }
-}
-
-// The copy under the source's own name fails as the source itself, whenever the editor's save
-// lands and however the source is read: a copy there could only undo the save.
+// the copy under that name fails as the source itself, whenever the save lands and however the
+// source is read, so the user's new version is never replaced by the old one.
 void TestLinuxChangingWorld::editorSaveLandsDuringTheOwnNameCopy_data()
 {
     QTest::addColumn<bool>("held"); // the source is small and settled: its bytes are held
@@ -319,11 +293,14 @@ void TestLinuxChangingWorld::editorSaveLandsDuringTheOwnNameCopy()
     QCOMPARE(files.copyFile(source, source, &control), FileStatus::of(FileProblem::TargetIsSource));
     if (whileWritten && !control.acted)
         QVERIFY(saveByRename(source, saved));
+    // The copies after the save have the saved content.
+    QVERIFY(files.copyFile(source, m_out + "/b.htm"));
     files.endRun();
 
     QCOMPARE(read(source), saved);
     QCOMPARE(read(m_out + "/a.htm"), first);
-    QCOMPARE(tree(m_out), QStringList({"a.htm", "page.htm"}));
+    QCOMPARE(read(m_out + "/b.htm"), saved);
+    QCOMPARE(tree(m_out), QStringList({"a.htm", "b.htm", "page.htm"}));
 }
 
 // At the moment of the swap, the source's path leads to the target's name (a link put there, or a
