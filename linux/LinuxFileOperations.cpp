@@ -262,7 +262,7 @@ FileStatus LinuxFileOperations::copyInto(const SourceState &source, const Source
 {
     const SourceView view = source.view();
     const int folder = place.folder.fd();
-    const OriginalFile original(*m_sys, source.st(), watched.path());
+    const OriginalFile original(*m_sys, source.st(), watched.where());
     // Under the source's own name, a copy could only undo whatever was saved there meanwhile.
     if (original.isNamedBy(folder, place.name))
         return FileStatus::of(FileProblem::TargetIsSource);

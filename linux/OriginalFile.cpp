@@ -1,7 +1,6 @@
 #include "linux/OriginalFile.h"
 
 #include "engine/NameCollisions.h"
-#include "linux/BeneathFolder.h"
 #include "linux/SyscallHelpers.h"
 
 #include <QFile>
@@ -16,21 +15,18 @@ bool OriginalFile::is(const struct stat &st) const
 bool OriginalFile::pathNames(const struct stat &st) const
 {
     struct stat now;
-    return !m_path.isEmpty() && m_sys.statAt(AT_FDCWD, m_path.constData(), &now, 0) == 0 &&
-        sameFile(now, st);
+    return !m_path.path.isEmpty() &&
+        m_sys.statAt(AT_FDCWD, m_path.path.constData(), &now, 0) == 0 && sameFile(now, st);
 }
 
 bool OriginalFile::isNamedBy(int folderFd, const QByteArray &name) const
 {
-    const PathSplit split = splitLast(m_path);
-    const bool sameName = split.name == name;
-    if (!sameName &&
-        foldedName(QFile::decodeName(split.name)) != foldedName(QFile::decodeName(name)))
+    const bool sameName = m_path.name == name;
+    if (!sameName && m_path.foldedName != foldedName(QFile::decodeName(name)))
         return false;
     struct stat sourceFolder;
     struct stat folder;
-    const QByteArray folderPath = split.folder.isEmpty() ? QByteArray(".") : split.folder;
-    if (m_sys.statAt(AT_FDCWD, folderPath.constData(), &sourceFolder, 0) != 0 ||
+    if (m_sys.statAt(AT_FDCWD, m_path.folder.constData(), &sourceFolder, 0) != 0 ||
         m_sys.statFd(folderFd, &folder) != 0 || !sameFile(sourceFolder, folder))
         return false;
     if (sameName)
@@ -41,5 +37,5 @@ bool OriginalFile::isNamedBy(int folderFd, const QByteArray &name) const
     struct stat st;
     return m_sys.listsName(folderFd, name.constData()) == 0 &&
         m_sys.statAt(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        m_sys.listsName(folderFd, split.name.constData()) == 1;
+        m_sys.listsName(folderFd, m_path.name.constData()) == 1;
 }

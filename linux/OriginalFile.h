@@ -1,6 +1,7 @@
 #pragma once
 
 #include "linux/LinuxSyscalls.h"
+#include "linux/SourceFile.h"
 
 #include <QByteArray>
 
@@ -13,7 +14,7 @@
 class OriginalFile
 {
 public:
-    OriginalFile(LinuxSyscalls &sys, const struct stat &read, const QByteArray &path)
+    OriginalFile(LinuxSyscalls &sys, const struct stat &read, const SourcePath &path)
         : m_sys(sys), m_read(read), m_path(path)
     { }
 
@@ -35,5 +36,5 @@ public:
 private:
     LinuxSyscalls &m_sys;
     const struct stat &m_read;
-    const QByteArray &m_path;
+    const SourcePath &m_path;
 };

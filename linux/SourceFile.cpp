@@ -1,6 +1,10 @@
 #include "linux/SourceFile.h"
 
+#include "engine/NameCollisions.h"
+#include "linux/BeneathFolder.h"
 #include "linux/SyscallHelpers.h"
+
+#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -102,10 +106,17 @@ SourceView SourceState::view() const
     return view;
 }
 
+SourcePath SourcePath::of(const QByteArray &path)
+{
+    const PathSplit split = splitLast(path);
+    return {path, split.folder.isEmpty() ? QByteArray(".") : split.folder, split.name,
+            ::foldedName(QFile::decodeName(split.name))};
+}
+
 SourceFile::Look SourceFile::open(const QByteArray &path)
 {
     close();
-    m_path = path;
+    m_where = SourcePath::of(path);
     struct stat seen;
     if (path.isEmpty() || path.contains('\0'))
         return {{}, FileStatus::of(FileProblem::SourceMissing)};
@@ -121,16 +132,16 @@ void SourceFile::close()
     const std::lock_guard<std::mutex> lock(m_lock);
     m_latest.reset();
     m_refusal.reset();
-    m_path.clear();
+    m_where = {};
 }
 
 SourceFile::Look SourceFile::now()
 {
-    if (m_path.isEmpty() || m_path.contains('\0'))
+    if (m_where.path.isEmpty() || m_where.path.contains('\0'))
         return {{}, FileStatus::of(FileProblem::SourceMissing)};
     // One look at the path tells whether the file we hold is still the source, as it was.
     struct stat seen;
-    if (m_sys.statAt(AT_FDCWD, m_path.constData(), &seen, 0) != 0)
+    if (m_sys.statAt(AT_FDCWD, m_where.path.constData(), &seen, 0) != 0)
         return {{}, sourceProblem(errno)};
     if (const FileStatus status = typeProblem(seen); !status)
         return {{}, status};
@@ -161,7 +172,7 @@ SourceFile::Look SourceFile::now()
 SourceFile::Look SourceFile::openAfresh(const struct stat &seen)
 {
     // Non-blocking, so that a FIFO put in the file's place meanwhile cannot hang the copy.
-    const int fd = openRetrying(m_sys, AT_FDCWD, m_path.constData(),
+    const int fd = openRetrying(m_sys, AT_FDCWD, m_where.path.constData(),
                                 O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return {{}, sourceProblem(errno)};
@@ -270,7 +281,7 @@ FileStatus SourceFile::checkUnchanged(const SourceState &state) const
     if (!sameState(st, state.st()))
         return FileStatus::of(FileProblem::SourceChanged);
     // Another file put under the source's name (an editor saving) is a change as well.
-    if (m_sys.statAt(AT_FDCWD, m_path.constData(), &st, 0) != 0 || !sameFile(st, state.st()))
+    if (m_sys.statAt(AT_FDCWD, m_where.path.constData(), &st, 0) != 0 || !sameFile(st, state.st()))
         return FileStatus::of(FileProblem::SourceChanged);
     return FileStatus::success();
 }

@@ -5,6 +5,7 @@
 #include "linux/LinuxSyscalls.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <memory>
 #include <mutex>
@@ -54,6 +55,17 @@ private:
 
 using SourceSnapshot = std::shared_ptr<const SourceState>;
 
+// The source's path, taken apart once for the copies that must never land on its name.
+struct SourcePath
+{
+    QByteArray path;
+    QByteArray folder; // "." for a path without one
+    QByteArray name;
+    QString foldedName; // as a file system that folds case would see the name
+
+    static SourcePath of(const QByteArray &path);
+};
+
 // The file under the source path, looked at afresh for every copy: a run keeps its source open
 // and, while it is small or has no true size, its bytes in memory, but only as long as the path
 // still names the same file with the same size and times (the same file, where the file system
@@ -73,7 +85,8 @@ public:
     // Starts watching the file under `path`.
     Look open(const QByteArray &path);
     void close();
-    const QByteArray &path() const { return m_path; }
+    const QByteArray &path() const { return m_where.path; }
+    const SourcePath &where() const { return m_where; }
 
     // The source as it is now, for a copy that starts now.
     Look now();
@@ -98,7 +111,7 @@ private:
     };
 
     LinuxSyscalls &m_sys;
-    QByteArray m_path;
+    SourcePath m_where;
     std::mutex m_lock; // guards m_latest and m_refusal
     SourceSnapshot m_latest;
     std::optional<Refusal> m_refusal;
