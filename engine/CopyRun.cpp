@@ -225,8 +225,11 @@ private:
         m_watch.finishCopy();
         if (status.ok()) {
             m_run.tally.recordMade();
-            if (m_watch.replacedEarlierCopy())
+            if (m_watch.replacedEarlierCopy()) {
                 m_run.tally.recordReplacement(copy.index, relative);
+                if (m_run.progress)
+                    m_run.progress->earlierCopyReplaced();
+            }
         } else {
             m_run.tally.recordFailure(copy.index, relative, status);
         }

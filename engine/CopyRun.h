@@ -29,6 +29,10 @@ public:
     virtual void bytesWritten(qint64 bytes) { Q_UNUSED(bytes) }
     // A copy in hand was made or failed; a copy abandoned on a cancel is neither.
     virtual void copyFinished(bool made) { Q_UNUSED(made) }
+    // Heard just before a made copy's copyFinished: that copy took the place of a file that the
+    // run made before (two names that the disk takes for one, or a name that came twice), so the
+    // run has one file fewer than copies made.
+    virtual void earlierCopyReplaced() { }
     // Asked before each copy and during one: the copy in hand is abandoned, no other begins.
     virtual bool cancelRequested() const = 0;
 

@@ -204,8 +204,10 @@ QString writeOutText(const RunProgress::State &state)
 
 QString countText(const RunProgress::State &state)
 {
-    QString text = QStringLiteral("Записано %1 из %2")
-                       .arg(groupedNumber(state.made), groupedNumber(state.planned));
+    // Files on the disk: a copy that took the place of an earlier one added none.
+    QString text =
+        QStringLiteral("Записано %1 из %2")
+            .arg(groupedNumber(state.made - state.replaced), groupedNumber(state.planned));
     if (state.failed > 0)
         text += QStringLiteral(", не удалось %1").arg(groupedNumber(state.failed));
     return text;

@@ -70,7 +70,8 @@ QString speedText(double bytesPerSecond);
 // "Сохранение на диск…", with what is left to write when it is known.
 QString writeOutText(const RunProgress::State &state);
 
-// "Записано N из M", and ", не удалось K" once a copy has failed.
+// "Записано N из M", N counting files (a copy that replaced an earlier one of the run adds none),
+// and ", не удалось K" once a copy has failed.
 QString countText(const RunProgress::State &state);
 
 // The time left as a rough Russian phrase: in steps of 5 s under a minute, of 10 s under two,

@@ -24,7 +24,15 @@ void RunProgress::bytesWritten(qint64 bytes)
 
 void RunProgress::copyFinished(bool made)
 {
-    (made ? m_made : m_failed).fetch_add(1, std::memory_order_relaxed);
+    if (made)
+        m_made.fetch_add(1);
+    else
+        m_failed.fetch_add(1, std::memory_order_relaxed);
+}
+
+void RunProgress::earlierCopyReplaced()
+{
+    m_replaced.fetch_add(1);
 }
 
 namespace {
@@ -77,7 +85,10 @@ RunProgress::State RunProgress::state() const
     State state;
     state.planned = m_planned.load(std::memory_order_relaxed);
     state.sourceBytes = m_sourceBytes.load(std::memory_order_relaxed);
-    state.made = m_made.load(std::memory_order_relaxed);
+    // Made before replaced: a copy's replacement is counted before the copy, so the files that
+    // the two give are never more than stand on the disk.
+    state.made = m_made.load();
+    state.replaced = qMin(m_replaced.load(), state.made);
     state.failed = m_failed.load(std::memory_order_relaxed);
     state.bytes = m_bytes.load(std::memory_order_relaxed);
     state.cancelRequested = cancelRequested();

@@ -16,6 +16,7 @@ public:
         qint64 planned = 0;
         qint64 sourceBytes = 0;
         qint64 made = 0;
+        qint64 replaced = 0; // of `made`, copies that took the place of an earlier one
         qint64 failed = 0;
         qint64 bytes = 0;
         QString copyInHand;
@@ -33,6 +34,7 @@ public:
     void copyStarted(const QString &name) override;
     void bytesWritten(qint64 bytes) override;
     void copyFinished(bool made) override;
+    void earlierCopyReplaced() override;
     bool cancelRequested() const override { return m_cancel.load(std::memory_order_relaxed); }
     void unwrittenBytes(qint64 bytes) override;
     void writeOutStarted() override;
@@ -53,6 +55,7 @@ private:
     std::atomic<qint64> m_planned;
     std::atomic<qint64> m_sourceBytes {0};
     std::atomic<qint64> m_made {0};
+    std::atomic<qint64> m_replaced {0}; // counted before the copy's m_made, read after it
     std::atomic<qint64> m_failed {0};
     std::atomic<qint64> m_bytes {0};
     std::atomic<bool> m_cancel {false};

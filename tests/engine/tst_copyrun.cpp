@@ -143,6 +143,11 @@ public:
         const QMutexLocker locker(&m_lock);
         ++(made ? this->made : failed);
     }
+    void earlierCopyReplaced() override
+    {
+        const QMutexLocker locker(&m_lock);
+        ++replaced;
+    }
     bool cancelRequested() const override
     {
         const QMutexLocker locker(&m_lock);
@@ -166,6 +171,7 @@ public:
     QStringList inHand;
     qint64 bytes = 0;
     qint64 made = 0;
+    qint64 replaced = 0;
     qint64 failed = 0;
     int nonPositiveReports = 0;
     QList<qint64> unwritten;
@@ -586,12 +592,14 @@ void TestCopyRun::messageTexts()
 
 // On a file system that takes "a" and "A" for one name, the later copy replaces the earlier one:
 // the message counts the files that are left and names the names that fell together. A name
-// the list repeats letter for letter is the user's own doing and stays unmentioned.
+// the list repeats letter for letter is the user's own doing and stays unmentioned. The progress
+// window counts files as well, repeated names included.
 void TestCopyRun::namesFellTogether_data()
 {
     QTest::addColumn<CopyRequest>("request");
     QTest::addColumn<Failing>("failing");
     QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<qint64>("files"); // left on the disk
 
     const QString header = QStringLiteral(
         "Этот диск не различает некоторые имена, и копия под таким именем заменила записанную "
@@ -603,25 +611,29 @@ void TestCopyRun::namesFellTogether_data()
     QTest::newRow("case and Cyrillic case")
         << list(CopyMode::ListFlat, "\r\na\r\nA\r\nКопия\r\nкопия\r\nb\r\n") << Failing()
         << QStringList {"Записано 3 файла из 5 копий в /out", header, pair("a", "A"),
-                        pair("Копия", "копия")};
+                        pair("Копия", "копия")}
+        << qint64(3);
     QTest::newRow("a name repeated letter for letter")
         << list(CopyMode::ListFlat, "\r\na\r\na\r\nb\r\n") << Failing()
-        << QStringList {kSuccess + "/out"};
+        << QStringList {kSuccess + "/out"} << qint64(2);
     QTest::newRow("repeated, then in another case")
         << list(CopyMode::ListFlat, "\r\na\r\na\r\nA\r\n") << Failing()
-        << QStringList {"Записано 1 файл из 3 копий в /out", header, pair("a", "A")};
+        << QStringList {"Записано 1 файл из 3 копий в /out", header, pair("a", "A")} << qint64(1);
     QTest::newRow("composed and decomposed letters")
         << list(CopyMode::ListFlat, "\r\n\u0439.txt\r\n\u0438\u0306.txt\r\n") << Failing()
         << QStringList {"Записано 1 файл из 2 копий в /out", header,
-                        pair("\u0439.txt", "\u0438\u0306.txt")};
+                        pair("\u0439.txt", "\u0438\u0306.txt")}
+        << qint64(1);
     QTest::newRow("folders of their own")
         << list(CopyMode::ListFolders, "\r\nA.txt\r\na.txt\r\n") << Failing()
-        << QStringList {"Записано 1 файл из 2 копий в /out", header, pair("A/A.txt", "a/a.txt")};
+        << QStringList {"Записано 1 файл из 2 копий в /out", header, pair("A/A.txt", "a/a.txt")}
+        << qint64(1);
     QTest::newRow("beside a failure")
         << list(CopyMode::ListFlat, "\r\na\r\nb\r\nA\r\n")
         << Failing {{"/out/b", systemError(EACCES)}}
         << QStringList {"Ошибка. Записано 1 файл из 3 копий в /out", kFailedHeader,
-                        "«\u2068b\u2069»: нет доступа", header, pair("a", "A")};
+                        "«\u2068b\u2069»: нет доступа", header, pair("a", "A")}
+        << qint64(1);
 }
 
 void TestCopyRun::namesFellTogether()
@@ -629,13 +641,17 @@ void TestCopyRun::namesFellTogether()
     QFETCH(CopyRequest, request);
     QFETCH(Failing, failing);
     QFETCH(QStringList, lines);
+    QFETCH(qint64, files);
 
     for (const bool parallel : {false, true}) {
         RecordingHost host(parallel);
         host.foldsNames = true;
         host.failing = failing;
-        host.run(request);
-        QCOMPARE(host.messages.first().split(u'\n'), lines);
+        RecordingProgress progress;
+        const CopyOutcome outcome = runCopies(request, host, &progress);
+        QCOMPARE(::closingMessage(request, outcome).split(u'\n'), lines);
+        QCOMPARE(progress.made - progress.replaced, files);
+        QCOMPARE(outcome.files(), files);
     }
 }
 

@@ -56,25 +56,32 @@ void TestProgressEstimate::progressTexts_data()
     QTest::addColumn<qint64>("planned");
     QTest::addColumn<qint64>("sourceBytes");
     QTest::addColumn<qint64>("made");
+    QTest::addColumn<qint64>("replaced"); // of those made, copies that replaced an earlier one
     QTest::addColumn<qint64>("failed");
     QTest::addColumn<qint64>("bytes");
     QTest::addColumn<QString>("count");
     QTest::addColumn<double>("done");
 
     QTest::newRow("start") << qint64(5) << qint64(100) << qint64(0) << qint64(0) << qint64(0)
-                           << "Записано 0 из 5" << 0.0;
-    QTest::newRow("in the middle of a copy") << qint64(4) << qint64(1000) << qint64(1) << qint64(0)
-                                             << qint64(1500) << "Записано 1 из 4" << 0.375;
+                           << qint64(0) << "Записано 0 из 5" << 0.0;
+    QTest::newRow("in the middle of a copy")
+        << qint64(4) << qint64(1000) << qint64(1) << qint64(0) << qint64(0) << qint64(1500)
+        << "Записано 1 из 4" << 0.375;
     QTest::newRow("failures counted apart")
-        << qint64(99999) << qint64(10) << qint64(30000) << qint64(12) << qint64(300120)
+        << qint64(99999) << qint64(10) << qint64(30000) << qint64(0) << qint64(12) << qint64(300120)
         << "Записано 30_000 из 99_999, не удалось 12" << 300120.0 / 999990;
-    QTest::newRow("empty source: by copies") << qint64(8) << qint64(0) << qint64(3) << qint64(1)
-                                             << qint64(0) << "Записано 3 из 8, не удалось 1" << 0.5;
+    QTest::newRow("empty source: by copies")
+        << qint64(8) << qint64(0) << qint64(3) << qint64(0) << qint64(1) << qint64(0)
+        << "Записано 3 из 8, не удалось 1" << 0.5;
     QTest::newRow("nothing planned") << qint64(0) << qint64(10) << qint64(0) << qint64(0)
-                                     << qint64(0) << "Записано 0 из 0" << 0.0;
+                                     << qint64(0) << qint64(0) << "Записано 0 из 0" << 0.0;
     QTest::newRow("huge source, no overflow")
-        << qint64(99999) << (qint64(1) << 40) << qint64(99998) << qint64(0)
+        << qint64(99999) << (qint64(1) << 40) << qint64(99998) << qint64(0) << qint64(0)
         << qint64(99999) * (qint64(1) << 40) << "Записано 99_998 из 99_999" << 1.0;
+    // "a, A, Копия, копия, b" on a stick: five copies, three files.
+    QTest::newRow("names that fell together count as one file")
+        << qint64(5) << qint64(10) << qint64(5) << qint64(2) << qint64(0) << qint64(50)
+        << "Записано 3 из 5" << 1.0;
 }
 
 void TestProgressEstimate::progressTexts()
@@ -82,6 +89,7 @@ void TestProgressEstimate::progressTexts()
     QFETCH(qint64, planned);
     QFETCH(qint64, sourceBytes);
     QFETCH(qint64, made);
+    QFETCH(qint64, replaced);
     QFETCH(qint64, failed);
     QFETCH(qint64, bytes);
     QFETCH(QString, count);
@@ -89,8 +97,11 @@ void TestProgressEstimate::progressTexts()
 
     RunProgress progress(0);
     progress.runStarted(planned, sourceBytes);
-    for (qint64 i = 0; i < made + failed; ++i)
+    for (qint64 i = 0; i < made + failed; ++i) {
+        if (i < replaced)
+            progress.earlierCopyReplaced();
         progress.copyFinished(i < made);
+    }
     progress.bytesWritten(bytes);
     progress.copyStarted(QStringLiteral("a.txt"));
     const RunProgress::State state = progress.state();
