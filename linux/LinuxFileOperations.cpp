@@ -302,7 +302,7 @@ void LinuxFileOperations::notePlaced(const NewFile &file, const Place &place, co
 {
     if (!m_inRun)
         return;
-    if (file.replaced() && control && m_made.contains(target) &&
+    if (file.replacedAFile() && control && m_made.contains(target) &&
         foldsWithOtherSpelling(place.folder.fd(), place.name))
         control->replacedRunCopy();
     m_made.add(target);
@@ -319,19 +319,7 @@ bool LinuxFileOperations::foldsWithOtherSpelling(int folderFd, const QByteArray 
         other = spelled.toLower();
     if (other == spelled)
         return true;
-    const QByteArray otherName = QFile::encodeName(other);
-    struct stat st;
-    struct stat otherSt;
-    if (m_sys->statAt(folderFd, otherName.constData(), &otherSt, AT_SYMLINK_NOFOLLOW) != 0 ||
-        m_sys->statAt(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return false; // the disk tells the spellings apart
-    if (sameFile(st, otherSt))
-        return true;
-    // Some file systems give each spelling a number of its own: the folder's listing tells
-    // whether there are two files.
-    const int listed = m_sys->listsName(folderFd, name.constData());
-    const int otherListed = m_sys->listsName(folderFd, otherName.constData());
-    return listed >= 0 && otherListed >= 0 && listed + otherListed < 2;
+    return namesOneEntry(*m_sys, folderFd, name.constData(), QFile::encodeName(other).constData());
 }
 
 void LinuxFileOperations::noteDevice(dev_t device, int folderFd)

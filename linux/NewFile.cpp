@@ -73,15 +73,10 @@ FileStatus examineExisting(LinuxSyscalls &sys, int folderFd, const QByteArray &n
 TargetCheck examineTarget(LinuxSyscalls &sys, int folderFd, const QByteArray &name,
                           const OriginalFile &source)
 {
-    TargetCheck check;
-    if (sys.statAt(folderFd, name.constData(), &check.st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno != ENOENT)
-            check.status = FileStatus::fromErrno(errno);
-        return check;
-    }
-    check.exists = true;
-    check.status = examineExisting(sys, folderFd, name, check.st, source);
-    return check;
+    struct stat st;
+    if (sys.statAt(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return {errno == ENOENT ? FileStatus::success() : FileStatus::fromErrno(errno), false};
+    return {examineExisting(sys, folderFd, name, st, source), true};
 }
 
 NewFile::~NewFile()
@@ -249,7 +244,7 @@ FileStatus NewFile::placeNamed(const OriginalFile &source, bool taken)
             continue;
         if (const FileStatus synced = syncData(); !synced)
             return synced;
-        const Swap swap = swapIn(source, target.st);
+        const Swap swap = swapIn(source);
         if (!swap.nameTakenAgain)
             return swap.status;
     }
@@ -294,7 +289,7 @@ FileStatus NewFile::moveToFreeName()
 // atomically as a rename over it does. Unlike that rename, it does not make ext4 write the new
 // data out at once, which for many small files costs more than the copy itself; and it lets us
 // look at what was replaced, and put it back if it turns out to be the source after all.
-NewFile::Swap NewFile::swapIn(const OriginalFile &source, const struct stat &target)
+NewFile::Swap NewFile::swapIn(const OriginalFile &source)
 {
     const char *temporary = m_temporary.constData();
     const char *name = m_name.constData();
@@ -325,7 +320,6 @@ NewFile::Swap NewFile::swapIn(const OriginalFile &source, const struct stat &tar
                 m_abandoned.close(oldFd);
             m_temporary.clear();
             m_placed = true;
-            m_replaced = old;
             m_replacedFile = true;
             return {FileStatus::success()};
         }
@@ -351,7 +345,6 @@ NewFile::Swap NewFile::swapIn(const OriginalFile &source, const struct stat &tar
         return {FileStatus::fromErrno(errno)};
     m_temporary.clear();
     m_placed = true;
-    m_replaced = target; // as it was looked at just before
     m_replacedFile = !nameFree;
     return {FileStatus::success()};
 }

@@ -32,9 +32,6 @@ struct TargetCheck
     // source itself, a folder, a FIFO, a device or a socket.
     FileStatus status;
     bool exists = false; // something stands there
-    struct stat st
-    {
-    }; // what stands there, not following a symbolic link
 };
 
 TargetCheck examineTarget(LinuxSyscalls &sys, int folderFd, const QByteArray &name,
@@ -75,8 +72,8 @@ public:
     // allows it.
     FileStatus place(const OriginalFile &source);
 
-    // The file that the placed copy took the place of, when it replaced one.
-    const struct stat *replaced() const { return m_replacedFile ? &m_replaced : nullptr; }
+    // Whether the placed copy took the place of a file that stood under its name.
+    bool replacedAFile() const { return m_replacedFile; }
 
 private:
     FileStatus placeUnnamed(const OriginalFile &source);
@@ -90,7 +87,7 @@ private:
         FileStatus status;
         bool nameTakenAgain = false;
     };
-    Swap swapIn(const OriginalFile &source, const struct stat &target);
+    Swap swapIn(const OriginalFile &source);
     int linkUnnamed(const char *name);
     FileStatus syncData();
     void removeOwn(const QByteArray &name);
@@ -109,9 +106,6 @@ private:
     };
     bool m_placed = false;
     bool m_synced = false; // the data is on the device
-    struct stat m_replaced
-    {
-    };
     bool m_replacedFile = false;
     // Held from the moment this file has a temporary name of the kind that outlives a kill.
     std::unique_lock<std::mutex> m_namingTurn;

@@ -29,13 +29,6 @@ bool OriginalFile::isNamedBy(int folderFd, const QByteArray &name) const
     if (m_sys.statAt(AT_FDCWD, m_path.folder.constData(), &sourceFolder, 0) != 0 ||
         m_sys.statFd(folderFd, &folder) != 0 || !sameFile(sourceFolder, folder))
         return false;
-    if (sameName)
-        return true;
-    // A name that differs only in case: the source's own where the file system finds it
-    // although the folder lists no entry spelled so. Identities cannot tell, as some file
-    // systems give each spelling of a name a number of its own.
-    struct stat st;
-    return m_sys.listsName(folderFd, name.constData()) == 0 &&
-        m_sys.statAt(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        m_sys.listsName(folderFd, m_path.name.constData()) == 1;
+    // A name that differs only in case is the source's own where the disk takes the two for one.
+    return sameName || namesOneEntry(m_sys, folderFd, name.constData(), m_path.name.constData());
 }

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 // The small rules that several of the file operations share about the system calls' answers.
@@ -12,6 +13,23 @@
 inline bool sameFile(const struct stat &a, const struct stat &b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the folder takes two spellings of a name for one entry, as a disk that folds case does:
+// both find a file, and it is one file, or (where the file system gives each spelling a number of
+// its own, as exFAT through FUSE does) the folder lists no entry under one of them.
+inline bool namesOneEntry(LinuxSyscalls &sys, int folderFd, const char *a, const char *b)
+{
+    struct stat first;
+    struct stat second;
+    if (sys.statAt(folderFd, a, &first, AT_SYMLINK_NOFOLLOW) != 0 ||
+        sys.statAt(folderFd, b, &second, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (sameFile(first, second))
+        return true;
+    const int listedA = sys.listsName(folderFd, a);
+    const int listedB = sys.listsName(folderFd, b);
+    return listedA >= 0 && listedB >= 0 && listedA + listedB < 2;
 }
 
 // openat, opened again when a signal interrupts it; -1 with errno for any other failure.
