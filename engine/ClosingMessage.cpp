@@ -181,7 +181,10 @@ QString failureReason(const FileStatus &status)
     case FileProblem::NameNotAllowed:
         return QStringLiteral("недопустимое имя для этого диска");
     case FileProblem::Cancelled:
+    case FileProblem::Held: // put in place or dropped before any message
         return QStringLiteral("запись прервана");
+    case FileProblem::NotOnDevice:
+        return QStringLiteral("не сохранена на диске: ") + systemReason(status.systemError);
     }
     return QStringLiteral("неизвестная ошибка");
 }
@@ -200,9 +203,10 @@ QString closingMessage(const CopyRequest &request, const CopyOutcome &outcome)
         addFailures(lines, outcome);
     } else if (!outcome.writeOut.ok()) {
         lines << QStringLiteral("Ошибка. Копии не удалось записать на диск: ") +
-                failureReason(outcome.writeOut)
-              << QStringLiteral("Создано ") + madeOf(request, outcome) +
-                QStringLiteral(", но на диске они могут быть неполными или отсутствовать.");
+                failureReason(outcome.writeOut);
+        if (outcome.made > 0)
+            lines << QStringLiteral("Создано ") + madeOf(request, outcome) +
+                    QStringLiteral(", но на диске они могут быть неполными или отсутствовать.");
         addFailures(lines, outcome);
     } else if (outcome.noOutputFolder) {
         lines << kNoneWrittenText << QStringLiteral("Не выбрана выходная папка");

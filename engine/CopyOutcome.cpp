@@ -3,6 +3,7 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -21,6 +22,44 @@ void keepEarliest(QList<T> &kept, T item, qsizetype limit)
 }
 
 } // namespace
+
+void CopyTally::recordMade(qint64 index)
+{
+    const QMutexLocker locker(&m_lock);
+    m_made.fetch_add(1, std::memory_order_relaxed);
+    auto next = m_madeRanges.lower_bound(index);
+    if (next != m_madeRanges.begin()) {
+        const auto previous = std::prev(next);
+        if (previous->second >= index) {
+            previous->second = std::max(previous->second, index + 1);
+            if (next != m_madeRanges.end() && next->first == previous->second) {
+                previous->second = next->second;
+                m_madeRanges.erase(next);
+            }
+            return;
+        }
+    }
+    if (next != m_madeRanges.end() && next->first == index + 1) {
+        const qint64 end = next->second;
+        m_madeRanges.erase(next);
+        m_madeRanges.emplace(index, end);
+        return;
+    }
+    m_madeRanges.emplace(index, index + 1);
+}
+
+bool CopyTally::wasMade(qint64 index) const
+{
+    const QMutexLocker locker(&m_lock);
+    auto next = m_madeRanges.upper_bound(index);
+    return next != m_madeRanges.begin() && std::prev(next)->second > index;
+}
+
+void CopyTally::recordNotOnDevice(qint64 index, const QString &name, const FileStatus &status)
+{
+    m_made.fetch_sub(1, std::memory_order_relaxed);
+    recordFailure(index, name, status);
+}
 
 void CopyTally::recordFailure(qint64 index, const QString &name, const FileStatus &status)
 {

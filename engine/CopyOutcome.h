@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <map>
 
 // A copy that could not be made.
 struct CopyFailure
@@ -70,7 +71,10 @@ struct CopyOutcome
 class CopyTally
 {
 public:
-    void recordMade() { m_made.fetch_add(1, std::memory_order_relaxed); }
+    void recordMade(qint64 index);
+    // A made copy turned out not to be on the device after all.
+    void recordNotOnDevice(qint64 index, const QString &name, const FileStatus &status);
+    bool wasMade(qint64 index) const;
     void recordFailure(qint64 index, const QString &name, const FileStatus &status);
     // A made copy that took the place of an earlier copy of the run.
     void recordReplacement(qint64 index, const QString &name);
@@ -84,6 +88,8 @@ public:
 private:
     std::atomic<qint64> m_made {0};
     mutable QMutex m_lock;
+    // The copies made, as runs of consecutive places: one entry for a run where all went well.
+    std::map<qint64, qint64> m_madeRanges; // first place → one past the last
     qint64 m_failed = 0;
     QList<CopyFailure> m_failures;
     qint64 m_replaced = 0;

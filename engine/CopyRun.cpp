@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -34,16 +35,16 @@ struct SharedRun
     std::atomic<bool> halted {false}; // a copy was abandoned, or a thread broke down
     std::atomic<qint64> bytesWritten {0}; // as the progress heard them
     QElapsedTimer clock;
-    std::atomic<qint64> nextLook {0}; // when the unwritten data is looked at next, by the clock
+    std::atomic<qint64> nextLook {0}; // when the device is looked at next, by the clock
 
     bool stopping() const
     {
         return halted.load(std::memory_order_relaxed) || (progress && progress->cancelRequested());
     }
 
-    // Tells the progress how much of what was written still waits in memory; the look costs a
-    // read of a system file, so it is made a few times a second at most, whatever the copies.
-    void lookAtUnwritten(bool now)
+    // Tells the progress how much the output device has written; the look costs a read of a
+    // system file, so it is made a few times a second at most, whatever the copies.
+    void lookAtDevice(bool now)
     {
         if (!progress)
             return;
@@ -51,9 +52,9 @@ struct SharedRun
         qint64 due = nextLook.load(std::memory_order_relaxed);
         if (!now && (time < due || !nextLook.compare_exchange_strong(due, time + kLookEveryMs)))
             return;
-        const qint64 unwritten = files.unwrittenBytes();
-        if (unwritten >= 0)
-            progress->unwrittenBytes(std::min(unwritten, bytesWritten.load()));
+        const qint64 written = files.deviceBytesWritten();
+        if (written >= 0)
+            progress->bytesOnDevice(std::min(written, bytesWritten.load()));
     }
 
     static constexpr qint64 kLookEveryMs = 100;
@@ -78,23 +79,83 @@ struct SharedRun
         const int single = alone.load();
         return single < 0 || single == worker;
     }
+
+    // Copies that replace files are held by the file operations until a batch of them can be put
+    // in place behind one wait for the device. While a batch is put in place no copy is in hand,
+    // so that the wait is the device's alone and a stop lands in it at once.
+    std::mutex heldLock {};
+    std::condition_variable heldWake {};
+    int inHand = 0; // copies being made
+    bool placing = false;
+    std::map<qint64, QString> heldNames {}; // by the copy's place in the run
 };
 
-// Watches the wait for the copies to reach the device.
+// Watches a wait for the device: the final one, which its own request stops, or a batch's, which
+// a cancel of the copies stops.
 class WriteOutWatch : public WriteOutControl
 {
 public:
-    explicit WriteOutWatch(SharedRun &run) : m_run(run) { }
+    WriteOutWatch(SharedRun &run, bool final) : m_run(run), m_final(final) { }
 
-    void bytesLeft(qint64 bytes) override
-    {
-        if (m_run.progress)
-            m_run.progress->unwrittenBytes(std::clamp<qint64>(bytes, 0, m_run.bytesWritten));
-    }
+    void stillWaiting() override { m_run.lookAtDevice(false); }
 
     bool stopRequested() const override
     {
-        return m_run.progress && m_run.progress->stopWaitingRequested();
+        if (!m_run.progress)
+            return false;
+        return m_final ? m_run.progress->stopWaitingRequested() : m_run.stopping();
+    }
+
+private:
+    SharedRun &m_run;
+    const bool m_final;
+};
+
+// Puts the held copies in place and counts each as it ends.
+class HeldPlacing : public HeldOutcomes
+{
+public:
+    explicit HeldPlacing(SharedRun &run) : m_run(run) { }
+
+    void placed(qint64 key, const FileStatus &status, bool replacedRunCopy) override
+    {
+        QString name;
+        {
+            const std::lock_guard<std::mutex> lock(m_run.heldLock);
+            const auto held = m_run.heldNames.find(key);
+            if (held == m_run.heldNames.end())
+                return;
+            name = held->second;
+            m_run.heldNames.erase(held);
+        }
+        if (status.problem == FileProblem::Cancelled) {
+            m_run.halted.store(true, std::memory_order_relaxed);
+            return;
+        }
+        if (status.ok()) {
+            m_run.tally.recordMade(key);
+            if (replacedRunCopy) {
+                m_run.tally.recordReplacement(key, name);
+                if (m_run.progress)
+                    m_run.progress->earlierCopyReplaced();
+            }
+        } else {
+            m_run.tally.recordFailure(key, name, status);
+        }
+        if (m_run.progress)
+            m_run.progress->copyFinished(status.ok());
+    }
+
+    // Waits for the device and puts the held copies in place; `final` at the run's end.
+    void placeAll(bool final)
+    {
+        if (m_run.progress)
+            m_run.progress->waitForDeviceStarted(final);
+        m_run.lookAtDevice(true);
+        WriteOutWatch watch(m_run, final);
+        m_run.files.placeHeld(*this, &watch);
+        if (m_run.progress && !final)
+            m_run.progress->waitForDeviceEnded();
     }
 
 private:
@@ -110,8 +171,9 @@ public:
     explicit CopyWatch(SharedRun &run) : m_run(run) { }
 
     // A copy tried again goes on from what its first try reported.
-    void startCopy(qint64 reported = 0)
+    void startCopy(qint64 index, qint64 reported = 0)
     {
+        m_index = index;
         m_reported = reported;
         m_replacedRunCopy = false;
     }
@@ -125,6 +187,7 @@ public:
 
     bool cancelRequested() const override { return m_run.stopping(); }
     void replacedRunCopy() override { m_replacedRunCopy = true; }
+    qint64 holdKey() const override { return m_index; }
 
     void finishCopy() { report(m_run.sourceBytes - m_reported); }
 
@@ -138,10 +201,11 @@ private:
             return;
         m_run.bytesWritten.fetch_add(bytes);
         m_run.progress->bytesWritten(bytes);
-        m_run.lookAtUnwritten(false);
+        m_run.lookAtDevice(false);
     }
 
     SharedRun &m_run;
+    qint64 m_index = 0;
     qint64 m_reported = 0;
     bool m_replacedRunCopy = false;
 };
@@ -185,11 +249,53 @@ public:
             }
             if (!m_run.plan.take(copy))
                 break;
+            enter();
             make(copy);
+            leave();
         }
     }
 
 private:
+    void enter()
+    {
+        std::unique_lock<std::mutex> lock(m_run.heldLock);
+        m_run.heldWake.wait(lock, [this] { return !m_run.placing; });
+        ++m_run.inHand;
+    }
+
+    // Ends a copy in hand; a full batch of held copies is then put in place.
+    void leave()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_run.heldLock);
+            --m_run.inHand;
+        }
+        m_run.heldWake.notify_all();
+        if (m_run.files.heldBatchFull())
+            placeHeld();
+    }
+
+    // Puts the held copies in place once no copy is in hand; another thread doing so already is
+    // waited for instead.
+    void placeHeld()
+    {
+        {
+            std::unique_lock<std::mutex> lock(m_run.heldLock);
+            if (m_run.placing) {
+                m_run.heldWake.wait(lock, [this] { return !m_run.placing; });
+                return;
+            }
+            m_run.placing = true;
+            m_run.heldWake.wait(lock, [this] { return m_run.inHand == 0; });
+        }
+        HeldPlacing(m_run).placeAll(false);
+        {
+            const std::lock_guard<std::mutex> lock(m_run.heldLock);
+            m_run.placing = false;
+        }
+        m_run.heldWake.notify_all();
+    }
+
     // Waits until the other thread has let go, then makes the copies that the full disk turned
     // away while two were in flight, in their order.
     void retryAlone()
@@ -205,7 +311,9 @@ private:
         for (const SharedRun::Retry &retry : retries) {
             if (m_run.stopping())
                 return;
+            enter();
             make(retry.copy, retry.reported);
+            leave();
         }
     }
 
@@ -214,8 +322,17 @@ private:
         const QString relative = copy.hasFolder ? join(copy.folder, copy.fileName) : copy.fileName;
         if (m_run.progress)
             m_run.progress->copyStarted(relative);
-        m_watch.startCopy(reported);
-        const FileStatus status = attempt(copy, relative);
+        m_watch.startCopy(copy.index, reported);
+        FileStatus status = attempt(copy, relative);
+        if (status.diskFull() && m_run.files.holdsCopies()) {
+            // Held copies take room beside the files they are to replace; put in place, they
+            // free that room for this copy.
+            placeHeldInHand();
+            if (!m_run.stopping()) {
+                m_watch.startCopy(copy.index, m_watch.reported());
+                status = attempt(copy, relative);
+            }
+        }
         if (status.problem == FileProblem::Cancelled) {
             m_run.halted.store(true, std::memory_order_relaxed);
             return;
@@ -223,8 +340,13 @@ private:
         if (status.diskFull() && deferred(copy))
             return;
         m_watch.finishCopy();
+        if (status.problem == FileProblem::Held) {
+            const std::lock_guard<std::mutex> lock(m_run.heldLock);
+            m_run.heldNames.emplace(copy.index, relative);
+            return; // counted when it is put in place
+        }
         if (status.ok()) {
-            m_run.tally.recordMade();
+            m_run.tally.recordMade(copy.index);
             if (m_watch.replacedEarlierCopy()) {
                 m_run.tally.recordReplacement(copy.index, relative);
                 if (m_run.progress)
@@ -235,6 +357,20 @@ private:
         }
         if (m_run.progress)
             m_run.progress->copyFinished(status.ok());
+    }
+
+    // As placeHeld(), by a thread with a copy in hand, which is left out of the wait for the
+    // copies in hand.
+    void placeHeldInHand()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_run.heldLock);
+            --m_run.inHand;
+        }
+        m_run.heldWake.notify_all();
+        placeHeld();
+        const std::lock_guard<std::mutex> lock(m_run.heldLock);
+        ++m_run.inHand;
     }
 
     FileStatus attempt(const PlannedCopy &copy, const QString &relative)
@@ -296,6 +432,26 @@ void makeCopies(SharedRun &run, int threads)
         helper.join();
 }
 
+// After a write-out that failed: asks the file operations of each copy made whether it reached the
+// device, and counts those that did not as failed. False when the user stopped the asking.
+bool findCopiesNotOnDevice(const CopyRequest &request, FileOperations &files, CopyTally &tally,
+                           CopyProgress *progress)
+{
+    CopyPlan replay(request);
+    PlannedCopy copy;
+    while (replay.take(copy)) {
+        if (progress && progress->stopWaitingRequested())
+            return false;
+        if (!tally.wasMade(copy.index))
+            continue;
+        const QString relative = copy.hasFolder ? join(copy.folder, copy.fileName) : copy.fileName;
+        const FileStatus status = files.confirmOnDevice(join(request.outputFolder, relative));
+        if (!status.ok())
+            tally.recordNotOnDevice(copy.index, relative, status);
+    }
+    return true;
+}
+
 } // namespace
 
 CopyOutcome runCopies(const CopyRequest &request, FileOperations &files, CopyProgress *progress)
@@ -325,19 +481,31 @@ CopyOutcome runCopies(const CopyRequest &request, FileOperations &files, CopyPro
     const bool parallel =
         files.allowsParallelCopies() && plan.size() > 1 && sourceBytes <= kLargestParallelSource;
     makeCopies(run, parallel ? 2 : 1);
+    // Copies held to replace files are complete: they are put in place even after a cancel, as
+    // part of the final wait, which the user may still stop.
+    const bool held = files.holdsCopies();
+    if (held)
+        HeldPlacing(run).placeAll(true);
 
     outcome.made = tally.made();
-    outcome.failed = tally.failed();
-    outcome.failures = tally.failures();
-    findNamesFellTogether(request, tally.replacements(), tally.replaced(), outcome);
     // A copy in the page cache is not yet on the device: a medium pulled out now would lose it.
     // A stopped run waits too, for the copies it counts as written.
     if (outcome.made > 0) {
-        if (progress)
-            progress->writeOutStarted();
-        run.lookAtUnwritten(true);
-        WriteOutWatch watch(run);
+        if (progress && !held)
+            progress->waitForDeviceStarted(true);
+        run.lookAtDevice(true);
+        WriteOutWatch watch(run, true);
         outcome.writeOut = files.writeOut(&watch);
+        if (!outcome.writeOut.ok() && outcome.writeOut.problem != FileProblem::Cancelled &&
+            findCopiesNotOnDevice(request, files, tally, progress)) {
+            // Each copy was asked on its own; a second write-out tells whether the device now
+            // holds what the run counts as written.
+            outcome.writeOut = files.writeOut(&watch);
+        }
+        outcome.made = tally.made();
     }
+    outcome.failed = tally.failed();
+    outcome.failures = tally.failures();
+    findNamesFellTogether(request, tally.replacements(), tally.replaced(), outcome);
     return outcome;
 }

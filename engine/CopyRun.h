@@ -36,13 +36,18 @@ public:
     // Asked before each copy and during one: the copy in hand is abandoned, no other begins.
     virtual bool cancelRequested() const = 0;
 
-    // Now and then during the copies, and a few times a second while the run waits for them to
-    // reach the device: how many of the bytes written so far the system still holds in memory.
-    // Never more than the bytes written; not called where the system cannot tell.
-    virtual void unwrittenBytes(qint64 bytes) { Q_UNUSED(bytes) }
-    // The copies are over, and some were made: the run now waits until they are on the device.
-    virtual void writeOutStarted() { }
-    // Asked during that wait: the run stops waiting, and its copies may not be on the device yet.
+    // Now and then during the copies, and a few times a second in a wait for the device: how many
+    // bytes the output device has written since the run began (FileOperations::
+    // deviceBytesWritten), never more than the bytes written. Not called where the device cannot
+    // tell.
+    virtual void bytesOnDevice(qint64 bytes) { Q_UNUSED(bytes) }
+    // A wait for the device begins. `final`: the wait at the run's end, until the copies made are
+    // on the device; else a wait for a batch of copies that replace files and take their places
+    // only once their data are on the device, after which the copies go on (waitForDeviceEnded).
+    virtual void waitForDeviceStarted(bool final) { Q_UNUSED(final) }
+    virtual void waitForDeviceEnded() { }
+    // Asked during the final wait: the run stops waiting, and its copies may not be on the device
+    // yet. A batch's wait is stopped by cancelRequested(), as the copies are.
     virtual bool stopWaitingRequested() const { return false; }
 };
 

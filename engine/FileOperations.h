@@ -18,6 +18,12 @@ enum class FileProblem {
     Cancelled, // the run was stopped while this copy was in hand
     OutputFolderGone, // the run's output folder was removed while the run went on
     NameNotAllowed, // the file system does not take the name (":" or "?" on a stick, say)
+    // The copy is complete, but it is to replace a file: it waits, unnamed, until its data are on
+    // the device, and its outcome comes later through FileOperations::placeHeld().
+    Held,
+    // The copy was made, but the device did not keep its data (an input/output error in the
+    // write-back, a medium pulled out); FileStatus::systemError holds the errno value.
+    NotOnDevice,
 };
 
 struct FileStatus
@@ -52,15 +58,28 @@ public:
     // The copy, once made, took the place of a file that the same run made before: the file
     // system takes the two names for one ("a" and "A" on most sticks), or the name came twice.
     virtual void replacedRunCopy() { }
+    // A key by which a copy that replaces a file may be held (FileProblem::Held) and its outcome
+    // told later; -1, the default, when the copy must be put in place before copyFile returns.
+    virtual qint64 holdKey() const { return -1; }
 };
 
-// Watches the wait at the end of a run for the copies to reach the device: it hears, a few times
-// a second, how much the system still holds in memory to write, and may stop the wait.
+// Hears the outcome of each held copy when the held copies are put in place.
+class HeldOutcomes
+{
+public:
+    virtual ~HeldOutcomes() = default;
+    // `key` is the copy's CopyControl::holdKey(). A copy whose wait was stopped is told as
+    // FileProblem::Cancelled: it was not put in place, and the file under its name is untouched.
+    virtual void placed(qint64 key, const FileStatus &status, bool replacedRunCopy) = 0;
+};
+
+// Watches a wait for the device: it is called a few times a second while the wait goes on, and
+// may stop it.
 class WriteOutControl
 {
 public:
     virtual ~WriteOutControl() = default;
-    virtual void bytesLeft(qint64 bytes) = 0;
+    virtual void stillWaiting() { }
     virtual bool stopRequested() const = 0;
 };
 
@@ -100,9 +119,33 @@ public:
         return FileStatus::success();
     }
 
-    // How many bytes the system holds in memory that are still to be written to its devices, or
-    // -1 when it cannot tell. Cheap enough to ask a few times a second.
-    virtual qint64 unwrittenBytes() { return -1; }
+    // How many bytes the output folder's device has written since beginRun(), by its own count
+    // of completed writes: other programs' writes to the same device count too, never those to
+    // other devices. -1 where the device keeps no such count (memory, network, an unknown
+    // device). Cheap enough to ask a few times a second.
+    virtual qint64 deviceBytesWritten() { return -1; }
+
+    // Whether the held copies are so many that they should be put in place before more are held.
+    virtual bool heldBatchFull() const { return false; }
+    // Whether any copy is held.
+    virtual bool holdsCopies() const { return false; }
+    // Waits until every held copy's data are on the device, one wait for them all, then puts
+    // each in place of the file under its name and tells its outcome, in the order of their keys.
+    // A wait stopped through `control` puts none in place: each is told as Cancelled.
+    virtual void placeHeld(HeldOutcomes &outcomes, WriteOutControl *control)
+    {
+        Q_UNUSED(outcomes)
+        Q_UNUSED(control)
+    }
+
+    // After a write-out that failed: whether the copy under `target` reached the device, as far
+    // as the system can still tell (a write-back that failed is told once to whoever asks the
+    // file next). A copy that is not found fails too.
+    virtual FileStatus confirmOnDevice(const QString &target)
+    {
+        Q_UNUSED(target)
+        return FileStatus::of(FileProblem::NotOnDevice);
+    }
 
     // True when makeFolder and copyFile may be called from two threads at once, between
     // beginRun() and endRun(), the same target name included.

@@ -6,11 +6,13 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <mutex>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -43,6 +45,20 @@ void ignoreFileSizeSignal()
             ::sigaction(SIGXFSZ, &ignore, nullptr);
         }
     });
+}
+
+// Held copies wait in memory, so a batch holds no more than this before it is put in place.
+constexpr qint64 kHeldBytes = qint64(256) << 20;
+
+// How many copies a batch may hold: each keeps a descriptor open, and a folder of its own may
+// keep one more, within what the process may open beside its other files.
+std::size_t heldCopiesLimit()
+{
+    struct rlimit limit;
+    rlim_t open = 1024;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        open = limit.rlim_cur;
+    return std::clamp<std::size_t>(open > 256 ? (open - 256) / 2 : 0, 16, 2048);
 }
 
 QByteArray withoutTrailingSeparators(QByteArray path)
@@ -86,21 +102,28 @@ FileStatus LinuxFileOperations::writeOut(WriteOutControl *control)
         return FileStatus::success(); // no output folder, so nothing was made
     // Replaced files are freed by then, so their blocks do not wait to be written for nothing.
     m_abandoned.waitUntilClosed();
-    std::erase_if(m_leftWriting,
-                  [](const std::unique_ptr<BackgroundSync> &sync) { return sync->tryFinish(); });
     std::vector<int> fds = {m_root.fd()};
     for (const auto &[device, fd] : m_otherDevices)
         fds.push_back(fd);
+    const FileStatus status = waitForDevices(fds, control);
+    return status.ok() ? m_devicesStatus : status;
+}
+
+// Writes out the file systems that hold `fds` on a thread of its own, and waits for it in steps
+// that the control hears and may stop; a stopped write-out goes on by itself.
+FileStatus LinuxFileOperations::waitForDevices(const std::vector<int> &fds,
+                                               WriteOutControl *control)
+{
+    std::erase_if(m_leftWriting,
+                  [](const std::unique_ptr<BackgroundSync> &sync) { return sync->tryFinish(); });
     auto sync = std::make_unique<BackgroundSync>(m_sysHandle);
     if (const FileStatus started = sync->start(fds); !started)
         return started;
     for (;;) {
-        if (control) {
-            if (const qint64 left = unwrittenBytes(); left >= 0)
-                control->bytesLeft(left);
-        }
+        if (control)
+            control->stillWaiting();
         if (const std::optional<FileStatus> status = sync->waitFor(std::chrono::milliseconds(50)))
-            return status->ok() ? m_devicesStatus : *status;
+            return *status;
         if (control && control->stopRequested()) {
             m_leftWriting.push_back(std::move(sync));
             return FileStatus::of(FileProblem::Cancelled);
@@ -108,9 +131,112 @@ FileStatus LinuxFileOperations::writeOut(WriteOutControl *control)
     }
 }
 
-qint64 LinuxFileOperations::unwrittenBytes()
+qint64 LinuxFileOperations::deviceBytesWritten()
 {
-    return qint64(m_sys->unwrittenBytes());
+    if (m_writtenAtStart.empty())
+        return -1;
+    long long sectors = 0;
+    bool known = false;
+    for (const auto &[device, atStart] : m_writtenAtStart) {
+        if (atStart < 0)
+            continue;
+        const long long now = m_sys->deviceSectorsWritten(device);
+        if (now < atStart)
+            continue; // the device went, or its count began again
+        sectors += now - atStart;
+        known = true;
+    }
+    return known ? qint64(sectors) * 512 : -1;
+}
+
+bool LinuxFileOperations::heldBatchFull() const
+{
+    const std::lock_guard<std::mutex> lock(m_heldLock);
+    return m_held.size() >= m_heldLimit || m_heldBytes >= kHeldBytes;
+}
+
+bool LinuxFileOperations::holdsCopies() const
+{
+    const std::lock_guard<std::mutex> lock(m_heldLock);
+    return !m_held.empty();
+}
+
+void LinuxFileOperations::hold(qint64 key, std::unique_ptr<NewFile> file, Place &place,
+                               SourceSnapshot source, const QString &target)
+{
+    const std::lock_guard<std::mutex> lock(m_heldLock);
+    // Copies into one folder share its descriptor, so that a batch needs one per copy at most.
+    std::shared_ptr<FolderHandle> folder;
+    for (auto it = m_held.rbegin(); it != m_held.rend() && !folder; ++it) {
+        if (it->folderPath == place.folderPath)
+            folder = it->folder;
+    }
+    if (!folder)
+        folder = std::make_shared<FolderHandle>(std::move(place.folder));
+    m_heldBytes += qint64(source->size());
+    m_held.push_back({key, std::move(file), std::move(folder), place.folderPath, place.name,
+                      std::move(source), target});
+}
+
+void LinuxFileOperations::placeHeld(HeldOutcomes &outcomes, WriteOutControl *control)
+{
+    std::vector<HeldCopy> held;
+    {
+        const std::lock_guard<std::mutex> lock(m_heldLock);
+        held.swap(m_held);
+        m_heldBytes = 0;
+    }
+    if (held.empty())
+        return;
+    std::sort(held.begin(), held.end(),
+              [](const HeldCopy &a, const HeldCopy &b) { return a.key < b.key; });
+    // One write-out per file system, through a folder of it that a held copy goes into.
+    std::vector<int> fds;
+    std::vector<dev_t> devices;
+    for (const HeldCopy &copy : held) {
+        if (std::find(devices.begin(), devices.end(), copy.file->own().st_dev) == devices.end()) {
+            devices.push_back(copy.file->own().st_dev);
+            fds.push_back(copy.folder->fd());
+        }
+    }
+    const FileStatus synced = waitForDevices(fds, control);
+    for (HeldCopy &copy : held) {
+        if (!synced) {
+            // Not on the device, or no longer waited for: the file it was to replace stays.
+            outcomes.placed(copy.key, synced, false);
+            continue;
+        }
+        const int folder = copy.folder->fd();
+        const OriginalFile original(*m_sys, copy.source->st(), m_runSource.where());
+        const FileStatus placed =
+            explained(namingProblem(folder, copy.file->placeHeld(original)));
+        bool replacedRunCopy = false;
+        if (placed) {
+            noteDevice(copy.file->own().st_dev, folder);
+            replacedRunCopy = notePlaced(*copy.file, folder, copy.name, copy.target);
+        }
+        outcomes.placed(copy.key, placed, replacedRunCopy);
+    }
+}
+
+FileStatus LinuxFileOperations::confirmOnDevice(const QString &target)
+{
+    const Place place = resolve(target);
+    if (!place.status)
+        return FileStatus::of(FileProblem::NotOnDevice);
+    const int fd = m_sys->openAt(place.folder.fd(), place.name.constData(),
+                                 O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (fd < 0)
+        return {FileProblem::NotOnDevice, errno};
+    int result;
+    do {
+        result = m_sys->dataSync(fd);
+    } while (result != 0 && errno == EINTR);
+    const int error = errno;
+    m_sys->closeFd(fd);
+    if (result != 0)
+        return {FileProblem::NotOnDevice, error};
+    return FileStatus::success();
 }
 
 qint64 LinuxFileOperations::beginRun(const QString &source, const QString &outputFolder)
@@ -132,12 +258,23 @@ qint64 LinuxFileOperations::beginRun(const QString &source, const QString &outpu
         if (m_root.isOpen() && m_sys->statFd(m_root.fd(), &st) == 0)
             m_rootDevice = st.st_dev;
     }
+    if (m_rootDevice != 0)
+        m_writtenAtStart.emplace_back(m_rootDevice, m_sys->deviceSectorsWritten(m_rootDevice));
+    m_heldLimit = heldCopiesLimit();
     const SourceFile::Look first = m_runSource.open(QFile::encodeName(source));
     return first.snapshot ? qint64(first.snapshot->size()) : 0;
 }
 
 void LinuxFileOperations::endRun()
 {
+    {
+        // Held copies that were never put in place leave the files they were to replace as
+        // they are.
+        const std::lock_guard<std::mutex> lock(m_heldLock);
+        m_held.clear();
+        m_heldBytes = 0;
+    }
+    m_writtenAtStart.clear();
     m_abandoned.waitUntilClosed();
     m_runSource.close();
     for (const auto &[device, fd] : m_otherDevices)
@@ -158,7 +295,7 @@ void LinuxFileOperations::endRun()
 // outside one, the path's own folder is taken as it stands.
 LinuxFileOperations::Place LinuxFileOperations::resolve(const QString &path) const
 {
-    const auto nowhere = [](FileStatus status) { return Place {{}, {}, status}; };
+    const auto nowhere = [](FileStatus status) { return Place {{}, {}, status, {}}; };
     if (!isUsablePath(path))
         return nowhere(FileStatus::of(FileProblem::OutsideOutputFolder));
     const QByteArray native = QFile::encodeName(path);
@@ -179,7 +316,7 @@ LinuxFileOperations::Place LinuxFileOperations::resolve(const QString &path) con
         split = splitLast(native);
         opened = openFolder(*m_sys, split.folder);
     }
-    return {std::move(opened.folder), split.name, opened.status};
+    return {std::move(opened.folder), split.name, opened.status, split.folder};
 }
 
 FileStatus LinuxFileOperations::makeFolder(const QString &path)
@@ -228,7 +365,7 @@ FileStatus LinuxFileOperations::copyFile(const QString &source, const QString &t
 FileStatus LinuxFileOperations::copyFileHere(const QString &source, const QString &target,
                                              CopyControl *control)
 {
-    const Place place = resolve(target);
+    Place place = resolve(target);
     if (!place.status)
         return place.status;
     // A name that ends in a separator, or the folder itself, can only be a folder.
@@ -239,7 +376,8 @@ FileStatus LinuxFileOperations::copyFileHere(const QString &source, const QStrin
         const SourceFile::Look now = m_runSource.now();
         if (!now.status)
             return now.status;
-        const FileStatus status = copyInto(*now.snapshot, m_runSource, place, target, control);
+        const FileStatus status =
+            copyInto(now.snapshot, m_runSource, place, target, control, true);
         // The space that this copy took is free only once its file is closed; a copy tried
         // again after a full disk must find it free.
         if (status.diskFull())
@@ -250,16 +388,17 @@ FileStatus LinuxFileOperations::copyFileHere(const QString &source, const QStrin
     const SourceFile::Look opened = own.open(QFile::encodeName(source));
     FileStatus status = opened.status;
     if (status)
-        status = copyInto(*opened.snapshot, own, place, target, control);
+        status = copyInto(opened.snapshot, own, place, target, control, false);
     if (!m_inRun) // no endRun() will come to wait for what this copy let go
         m_abandoned.waitUntilClosed();
     return status;
 }
 
-FileStatus LinuxFileOperations::copyInto(const SourceState &source, const SourceFile &watched,
-                                         const Place &place, const QString &target,
-                                         CopyControl *control)
+FileStatus LinuxFileOperations::copyInto(const SourceSnapshot &snapshot, const SourceFile &watched,
+                                         Place &place, const QString &target,
+                                         CopyControl *control, bool mayHold)
 {
+    const SourceState &source = *snapshot;
     const SourceView view = source.view();
     const int folder = place.folder.fd();
     const OriginalFile original(*m_sys, source.st(), watched.where());
@@ -272,11 +411,11 @@ FileStatus LinuxFileOperations::copyInto(const SourceState &source, const Source
             return status;
     }
 
-    NewFile file(*m_sys, m_ways, m_abandoned, folder, place.name);
-    if (const FileStatus status = file.create(source.st().st_mode & 0777); !status)
+    auto file = std::make_unique<NewFile>(*m_sys, m_ways, m_abandoned, folder, place.name);
+    if (const FileStatus status = file->create(source.st().st_mode & 0777); !status)
         return status;
     if (const FileStatus status =
-            DataCopier(*m_sys, m_ways.firstData, control).copy(view, file.fd());
+            DataCopier(*m_sys, m_ways.firstData, control).copy(view, file->fd());
         !status)
         return status;
     // Bytes held in memory are the source as it was when the copy started; bytes read from the
@@ -285,27 +424,36 @@ FileStatus LinuxFileOperations::copyInto(const SourceState &source, const Source
         if (const FileStatus status = watched.checkUnchanged(source); !status)
             return status;
     }
-    if (const FileStatus status = file.finish(source.st()); !status)
+    if (const FileStatus status = file->finish(source.st()); !status)
         return status;
-    const FileStatus placed = namingProblem(folder, file.place(original));
+    // A replacement waits until its data are on the device; many wait behind one write-out of
+    // the file system, where one each would cost a journal commit per copy.
+    const qint64 key = control ? control->holdKey() : -1;
+    const bool holding = mayHold && m_inRun && key >= 0 && file->isUnnamed();
+    const FileStatus placed = namingProblem(folder, file->place(original, holding));
+    if (placed.problem == FileProblem::Held) {
+        hold(key, std::move(file), place, snapshot, target);
+        return placed;
+    }
     if (placed) {
-        noteDevice(file.own().st_dev, folder);
-        notePlaced(file, place, target, control);
+        noteDevice(file->own().st_dev, folder);
+        if (notePlaced(*file, folder, place.name, target) && control)
+            control->replacedRunCopy();
     }
     return placed;
 }
 
 // A copy that replaced a file under a name that this run made before, in any spelling, may have
-// replaced its own run's copy; the run hears of it where the disk takes the spellings for one.
-void LinuxFileOperations::notePlaced(const NewFile &file, const Place &place, const QString &target,
-                                     CopyControl *control)
+// replaced its own run's copy: true where the disk takes the spellings for one.
+bool LinuxFileOperations::notePlaced(const NewFile &file, int folderFd, const QByteArray &name,
+                                     const QString &target)
 {
     if (!m_inRun)
-        return;
-    if (file.replacedAFile() && control && m_made.contains(target) &&
-        foldsWithOtherSpelling(place.folder.fd(), place.name))
-        control->replacedRunCopy();
+        return false;
+    const bool replacedRunCopy =
+        file.replacedAFile() && m_made.contains(target) && foldsWithOtherSpelling(folderFd, name);
     m_made.add(target);
+    return replacedRunCopy;
 }
 
 // Whether the disk takes another spelling of the name (its letters in the other case) for the

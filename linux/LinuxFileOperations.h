@@ -48,7 +48,11 @@ public:
     void endRun() override;
     bool allowsParallelCopies() const override { return true; }
     FileStatus writeOut(WriteOutControl *control) override;
-    qint64 unwrittenBytes() override;
+    qint64 deviceBytesWritten() override;
+    bool heldBatchFull() const override;
+    bool holdsCopies() const override;
+    void placeHeld(HeldOutcomes &outcomes, WriteOutControl *control) override;
+    FileStatus confirmOnDevice(const QString &target) override;
 
 private:
     // Where a name goes: an open folder and the last component, or why there is no such place.
@@ -57,6 +61,7 @@ private:
         FolderHandle folder;
         QByteArray name;
         FileStatus status;
+        QByteArray folderPath; // relative to the output folder, in a run
     };
 
     Place resolve(const QString &path) const;
@@ -64,10 +69,13 @@ private:
     FileStatus explained(const FileStatus &status) const;
     FileStatus namingProblem(int folderFd, const FileStatus &status) const;
     void noteDevice(dev_t device, int folderFd);
-    FileStatus copyInto(const SourceState &source, const SourceFile &watched, const Place &place,
-                        const QString &target, CopyControl *control);
-    void notePlaced(const NewFile &file, const Place &place, const QString &target,
-                    CopyControl *control);
+    FileStatus copyInto(const SourceSnapshot &source, const SourceFile &watched, Place &place,
+                        const QString &target, CopyControl *control, bool mayHold);
+    bool notePlaced(const NewFile &file, int folderFd, const QByteArray &name,
+                    const QString &target);
+    void hold(qint64 key, std::unique_ptr<NewFile> file, Place &place, SourceSnapshot source,
+              const QString &target);
+    FileStatus waitForDevices(const std::vector<int> &fds, WriteOutControl *control);
     bool foldsWithOtherSpelling(int folderFd, const QByteArray &name) const;
 
     // Shared with the write-outs that a stopped wait left behind; owned only when they are the
@@ -94,4 +102,22 @@ private:
     std::vector<std::pair<dev_t, int>> m_otherDevices;
     FileStatus m_devicesStatus; // why a device could not be kept for its write-out
     MadeFiles m_made;
+    // What each device of the run had written when the run began, in sectors, or -1.
+    std::vector<std::pair<dev_t, long long>> m_writtenAtStart;
+
+    // Copies that are to replace files, complete and unnamed, until their data are on the device.
+    struct HeldCopy
+    {
+        qint64 key;
+        std::unique_ptr<NewFile> file;
+        std::shared_ptr<FolderHandle> folder;
+        QByteArray folderPath; // relative to the output folder, by which folders are shared
+        QByteArray name;
+        SourceSnapshot source;
+        QString target;
+    };
+    mutable std::mutex m_heldLock;
+    std::vector<HeldCopy> m_held;
+    qint64 m_heldBytes = 0;
+    std::size_t m_heldLimit = 0; // copies, by the descriptors the process may open
 };

@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/openat2.h>
 #include <sys/ioctl.h>
+#include <sys/sysmacros.h>
 #include <sys/sendfile.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -191,26 +193,91 @@ int LinuxSyscalls::syncFileSystem(int fd)
     return ::syncfs(fd);
 }
 
-long long LinuxSyscalls::unwrittenBytes()
+namespace {
+
+// A small system file read in one call into a buffer of our own: stdio would allocate.
+bool readSmallFile(const char *path, char *text, size_t size)
 {
-    // Read in one call into a buffer of our own: the file is small, and stdio would allocate.
-    const int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return -1;
-    char text[4096];
-    const ssize_t n = ::read(fd, text, sizeof text - 1);
+        return false;
+    ssize_t n;
+    do {
+        n = ::read(fd, text, size - 1);
+    } while (n < 0 && errno == EINTR);
     ::close(fd);
     if (n <= 0)
-        return -1;
+        return false;
     text[n] = '\0';
-    long long total = 0;
-    int found = 0;
-    for (const char *key : {"\nDirty:", "\nWriteback:"}) {
-        const char *line = std::strstr(text, key);
-        if (!line)
+    return true;
+}
+
+// The mount source of the file system numbered `device`, from the mount table, when it is a
+// block device: btrfs and FUSE file systems number themselves, not after their device.
+bool mountSourceDevice(dev_t device, dev_t &source)
+{
+    FILE *table = std::fopen("/proc/self/mountinfo", "re");
+    if (!table)
+        return false;
+    char *line = nullptr;
+    size_t capacity = 0;
+    bool found = false;
+    while (!found && ::getline(&line, &capacity, table) > 0) {
+        // "36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw,errors=continue"
+        unsigned major = 0, minor = 0;
+        if (std::sscanf(line, "%*d %*d %u:%u", &major, &minor) != 2 ||
+            makedev(major, minor) != device)
             continue;
-        total += std::strtoll(line + std::strlen(key), nullptr, 10) * 1024; // given in kB
-        ++found;
+        const char *rest = std::strstr(line, " - ");
+        char type[64], mountSource[512];
+        if (!rest || std::sscanf(rest, " - %63s %511s", type, mountSource) != 2)
+            continue;
+        struct stat st;
+        if (mountSource[0] == '/' && ::stat(mountSource, &st) == 0 && S_ISBLK(st.st_mode)) {
+            source = st.st_rdev;
+            found = true;
+        }
     }
-    return found == 2 ? total : -1;
+    std::free(line);
+    std::fclose(table);
+    return found;
+}
+
+long long sectorsWrittenBy(dev_t device)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/sys/dev/block/%u:%u/stat", major(device), minor(device));
+    char text[512];
+    if (!readSmallFile(path, text, sizeof text))
+        return -1;
+    // reads, merged reads, sectors read, ms reading, writes, merged writes, sectors written, …
+    unsigned long long fields[7];
+    if (std::sscanf(text, "%llu %llu %llu %llu %llu %llu %llu", &fields[0], &fields[1], &fields[2],
+                    &fields[3], &fields[4], &fields[5], &fields[6]) != 7)
+        return -1;
+    return (long long)fields[6];
+}
+
+} // namespace
+
+long long LinuxSyscalls::deviceSectorsWritten(dev_t device)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_blockDevicesLock);
+        for (const auto &[known, block] : m_blockDevices) {
+            if (known == device)
+                return block == 0 ? -1 : sectorsWrittenBy(block);
+        }
+    }
+    // Looked up once per file system: the mount table is long on some machines.
+    dev_t block = 0;
+    if (sectorsWrittenBy(device) >= 0)
+        block = device;
+    else if (dev_t source = 0; mountSourceDevice(device, source) && sectorsWrittenBy(source) >= 0)
+        block = source;
+    {
+        const std::lock_guard<std::mutex> lock(m_blockDevicesLock);
+        m_blockDevices.emplace_back(device, block);
+    }
+    return block == 0 ? -1 : sectorsWrittenBy(block);
 }

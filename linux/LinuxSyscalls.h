@@ -1,5 +1,9 @@
 #pragma once
 
+#include <mutex>
+#include <utility>
+#include <vector>
+
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/vfs.h>
@@ -46,6 +50,13 @@ public:
     virtual struct timespec wallClock(); // CLOCK_REALTIME, as file times are stamped
     virtual int dataSync(int fd); // fdatasync
     virtual int syncFileSystem(int fd); // syncfs: the file system that holds fd, to its device
-    // The system's dirty and writeback memory from /proc/meminfo, in bytes; -1 when unknown.
-    virtual long long unwrittenBytes();
+    // The sectors of 512 bytes that the block device holding the file system `device` has
+    // written since it appeared, by its own count in sysfs (the device behind a mount of it, for
+    // file systems without a device number of their own: btrfs, FUSE on a block device); -1 where
+    // no block device stands behind it (memory, network).
+    virtual long long deviceSectorsWritten(dev_t device);
+
+private:
+    std::mutex m_blockDevicesLock;
+    std::vector<std::pair<dev_t, dev_t>> m_blockDevices; // file system → block device, 0: none
 };

@@ -144,10 +144,10 @@ FileStatus NewFile::closeFile()
     return FileStatus::success();
 }
 
-FileStatus NewFile::place(const OriginalFile &source)
+FileStatus NewFile::place(const OriginalFile &source, bool mayHold)
 {
     if (m_unnamed)
-        return placeUnnamed(source);
+        return placeUnnamed(source, mayHold);
     if (const FileStatus closed = closeFile(); !closed)
         return closed;
     return placeNamed(source, false);
@@ -175,7 +175,13 @@ int NewFile::linkUnnamed(const char *name)
     return -1;
 }
 
-FileStatus NewFile::placeUnnamed(const OriginalFile &source)
+FileStatus NewFile::placeHeld(const OriginalFile &source)
+{
+    m_synced = true;
+    return placeUnnamed(source, false);
+}
+
+FileStatus NewFile::placeUnnamed(const OriginalFile &source, bool mayHold)
 {
     for (int attempt = 0; attempt < kPlaceAttempts; ++attempt) {
         if (linkUnnamed(m_name.constData()) == 0) {
@@ -192,6 +198,8 @@ FileStatus NewFile::placeUnnamed(const OriginalFile &source)
             return target.status;
         if (!target.exists)
             continue; // gone meanwhile: link in as a new file
+        if (mayHold && !m_synced)
+            return FileStatus::of(FileProblem::Held);
         if (const FileStatus synced = syncData(); !synced)
             return synced;
 

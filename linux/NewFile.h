@@ -69,14 +69,19 @@ public:
 
     // Puts the complete file under its name: linked in while the name is free, else, once its
     // data is on the device, swapped in atomically for what stands there, when examineTarget
-    // allows it.
-    FileStatus place(const OriginalFile &source);
+    // allows it. With `mayHold`, an unnamed file that would replace a file is not synced here:
+    // FileProblem::Held, and the caller brings its data to the device and calls placeHeld().
+    FileStatus place(const OriginalFile &source, bool mayHold = false);
+    // Puts a held file in place once its data are on the device.
+    FileStatus placeHeld(const OriginalFile &source);
+    // The file is still open and unnamed (its descriptor, fd(), is valid).
+    bool isUnnamed() const { return m_unnamed; }
 
     // Whether the placed copy took the place of a file that stood under its name.
     bool replacedAFile() const { return m_replacedFile; }
 
 private:
-    FileStatus placeUnnamed(const OriginalFile &source);
+    FileStatus placeUnnamed(const OriginalFile &source, bool mayHold);
     FileStatus nameUnnamed();
     FileStatus placeNamed(const OriginalFile &source, bool taken);
     FileStatus moveToFreeName();

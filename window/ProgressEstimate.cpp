@@ -25,8 +25,10 @@ double onDeviceFraction(const RunProgress::State &state)
 {
     if (state.planned <= 0 || state.sourceBytes <= 0)
         return writtenFraction(state);
+    if (state.onDevice < 0)
+        return writtenFraction(state);
     const double onDevice =
-        double(state.bytes - state.unwritten) / (double(state.planned) * double(state.sourceBytes));
+        double(state.onDevice) / (double(state.planned) * double(state.sourceBytes));
     return std::clamp(onDevice, 0.0, 1.0);
 }
 
@@ -48,11 +50,11 @@ void ProgressEstimate::add(qint64 ms, const RunProgress::State &state)
     Sample now;
     now.ms = ms;
     now.done = bySize ? double(state.bytes) : double(state.made + state.failed);
-    now.onDevice = bySize ? double(state.bytes - state.unwritten) : now.done;
+    now.onDevice = bySize && state.onDevice >= 0 ? double(state.onDevice) : now.done;
 
     // The wait for the device has a pace of its own: the writing's says nothing of it.
-    if (state.writingOut != m_writingOut) {
-        m_writingOut = state.writingOut;
+    if (state.waitingForDevice != m_writingOut) {
+        m_writingOut = state.waitingForDevice;
         m_samples.clear();
         // Until a second of the new phase is seen, the device's pace so far stands for it.
         m_speed = m_writingOut ? m_devicePace : -1;
@@ -88,16 +90,20 @@ void ProgressEstimate::add(qint64 ms, const RunProgress::State &state)
 
 double ProgressEstimate::estimate(const RunProgress::State &state, const Sample &now) const
 {
-    if (state.writingOut) {
-        if (state.unwrittenAtWriteOut >= 0 && state.unwritten <= 0)
+    if (state.waitingForDevice) {
+        if (state.onDevice < 0)
+            return -1;
+        const qint64 unwritten = state.bytes - state.onDevice;
+        if (unwritten <= 0)
             return 0;
         // The device's own pace since the wait began decides; until it tells, the pace the
         // device kept during the copies.
-        const double left =
-            writeOutSecondsLeft(state.unwrittenAtWriteOut, state.unwritten, state.writeOutMs);
+        const qint64 atStart =
+            state.onDeviceAtWaitStart < 0 ? -1 : state.bytes - state.onDeviceAtWaitStart;
+        const double left = writeOutSecondsLeft(atStart, unwritten, state.waitMs);
         if (left >= 0)
             return left;
-        return m_devicePace > 0 ? double(state.unwritten) / m_devicePace : -1;
+        return m_devicePace > 0 ? double(unwritten) / m_devicePace : -1;
     }
     if (state.planned <= 0)
         return -1;
@@ -197,8 +203,8 @@ QString speedText(double bytesPerSecond)
 QString writeOutText(const RunProgress::State &state)
 {
     QString text = QStringLiteral("Сохранение на диск…");
-    if (state.unwrittenAtWriteOut >= 0 && state.unwritten > 0)
-        text += QStringLiteral(" осталось ") + byteSizeText(state.unwritten);
+    if (state.onDevice >= 0 && state.bytes > state.onDevice)
+        text += QStringLiteral(" осталось ") + byteSizeText(state.bytes - state.onDevice);
     return text;
 }
 

@@ -46,19 +46,29 @@ qint64 steadyMs()
 
 } // namespace
 
-void RunProgress::unwrittenBytes(qint64 bytes)
+void RunProgress::bytesOnDevice(qint64 bytes)
 {
-    m_unwritten.store(bytes, std::memory_order_relaxed);
-    if (m_writingOut.load(std::memory_order_relaxed)) {
+    m_onDevice.store(bytes, std::memory_order_relaxed);
+    if (m_waiting.load()) {
         qint64 unknown = -1;
-        m_unwrittenAtWriteOut.compare_exchange_strong(unknown, bytes);
+        m_onDeviceAtWaitStart.compare_exchange_strong(unknown, bytes);
     }
 }
 
-void RunProgress::writeOutStarted()
+void RunProgress::waitForDeviceStarted(bool final)
 {
-    m_writeOutStartMs.store(steadyMs(), std::memory_order_relaxed);
-    m_writingOut.store(true);
+    m_onDeviceAtWaitStart.store(-1, std::memory_order_relaxed);
+    m_waitStartMs.store(steadyMs(), std::memory_order_relaxed);
+    if (final)
+        m_writingOut.store(true);
+    m_waiting.store(true);
+}
+
+void RunProgress::waitForDeviceEnded()
+{
+    m_waitedMs.fetch_add(qMax<qint64>(0, steadyMs() - m_waitStartMs.load()),
+                         std::memory_order_relaxed);
+    m_waiting.store(false);
 }
 
 void RunProgress::requestCancel()
@@ -92,14 +102,15 @@ RunProgress::State RunProgress::state() const
     state.failed = m_failed.load(std::memory_order_relaxed);
     state.bytes = m_bytes.load(std::memory_order_relaxed);
     state.cancelRequested = cancelRequested();
-    state.unwritten =
-        std::clamp<qint64>(m_unwritten.load(std::memory_order_relaxed), 0, state.bytes);
+    const qint64 onDevice = m_onDevice.load(std::memory_order_relaxed);
+    state.onDevice = onDevice < 0 ? -1 : std::clamp<qint64>(onDevice, 0, state.bytes);
+    state.waitingForDevice = m_waiting.load();
     state.writingOut = m_writingOut.load();
-    if (state.writingOut) {
-        state.writeOutMs =
-            qMax<qint64>(0, steadyMs() - m_writeOutStartMs.load(std::memory_order_relaxed));
-        state.unwrittenAtWriteOut = m_unwrittenAtWriteOut.load(std::memory_order_relaxed);
+    if (state.waitingForDevice) {
+        state.waitMs = qMax<qint64>(0, steadyMs() - m_waitStartMs.load(std::memory_order_relaxed));
+        state.onDeviceAtWaitStart = m_onDeviceAtWaitStart.load(std::memory_order_relaxed);
     }
+    state.waitedMs = m_waitedMs.load(std::memory_order_relaxed);
     state.stopWaitingRequested = stopWaitingRequested();
     const QMutexLocker locker(&m_nameLock);
     state.copyInHand = m_copyInHand;

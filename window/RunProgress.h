@@ -21,10 +21,14 @@ public:
         qint64 bytes = 0;
         QString copyInHand;
         bool cancelRequested = false;
-        qint64 unwritten = 0; // of `bytes`, still in memory, as last heard
+        // Of `bytes`, what the output device has written by its own count, as last heard; -1
+        // where the device cannot tell.
+        qint64 onDevice = -1;
+        bool waitingForDevice = false; // a wait for the device goes on: a batch's, or the final
         bool writingOut = false; // the copies are over; the run waits for the device
-        qint64 writeOutMs = 0; // how long that wait has gone on
-        qint64 unwrittenAtWriteOut = -1; // when it began; -1 while not known
+        qint64 waitMs = 0; // how long the wait in hand has gone on
+        qint64 onDeviceAtWaitStart = -1; // `onDevice` when it began; -1 while not known
+        qint64 waitedMs = 0; // the batch waits that have ended, in all: no copying then
         bool stopWaitingRequested = false;
     };
 
@@ -36,14 +40,16 @@ public:
     void copyFinished(bool made) override;
     void earlierCopyReplaced() override;
     bool cancelRequested() const override { return m_cancel.load(std::memory_order_relaxed); }
-    void unwrittenBytes(qint64 bytes) override;
-    void writeOutStarted() override;
+    void bytesOnDevice(qint64 bytes) override;
+    void waitForDeviceStarted(bool final) override;
+    void waitForDeviceEnded() override;
     bool stopWaitingRequested() const override
     {
         return m_stopWaiting.load(std::memory_order_relaxed);
     }
 
-    // "Отмена": stops the copies, or, once they are over, the wait for the device.
+    // "Отмена": stops the copies (a batch's wait for the device with them), or, once they are
+    // over, the final wait for the device.
     void requestCancel();
     // The copies only, whatever the phase: the wait for the device goes on.
     void stopCopies();
@@ -59,11 +65,13 @@ private:
     std::atomic<qint64> m_failed {0};
     std::atomic<qint64> m_bytes {0};
     std::atomic<bool> m_cancel {false};
-    std::atomic<qint64> m_unwritten {0};
+    std::atomic<qint64> m_onDevice {-1};
+    std::atomic<bool> m_waiting {false};
     std::atomic<bool> m_writingOut {false};
-    std::atomic<qint64> m_unwrittenAtWriteOut {-1};
+    std::atomic<qint64> m_onDeviceAtWaitStart {-1};
     std::atomic<bool> m_stopWaiting {false};
-    std::atomic<qint64> m_writeOutStartMs {0}; // by the steady clock
+    std::atomic<qint64> m_waitStartMs {0}; // by the steady clock
+    std::atomic<qint64> m_waitedMs {0};
     mutable QMutex m_nameLock;
     QString m_copyInHand;
 };
