@@ -12,6 +12,7 @@
 #include "bench/EngineRuns.h"
 #include "bench/GoalReport.h"
 #include "bench/LargeSource.h"
+#include "bench/StickRuns.h"
 #include "bench/Workloads.h"
 
 #include <algorithm>
@@ -39,6 +40,10 @@ struct Options
     int runs = 11;
     std::vector<std::string> only;
     bool memory = true;
+    // A slow stick, when scripts/bench.sh could make one: its folder, its rate file, its pace.
+    std::string stick;
+    std::string stickRateFile;
+    long stickPace = 0;
 };
 
 Options parseOptions(int argc, char **argv)
@@ -64,9 +69,15 @@ Options parseOptions(int argc, char **argv)
             }
         } else if (arg == "--no-memory")
             options.memory = false;
+        else if (arg == "--stick")
+            options.stick = value();
+        else if (arg == "--stick-rate-file")
+            options.stickRateFile = value();
+        else if (arg == "--stick-pace")
+            options.stickPace = std::atol(value().c_str());
         else
-            die("usage: klovix_bench --dir FOLDER [--runs N] [--only W1,W2,...,large] "
-                "[--no-memory]");
+            die("usage: klovix_bench --dir FOLDER [--runs N] [--only W1,W2,...,large,stick] "
+                "[--no-memory] [--stick FOLDER --stick-rate-file FILE --stick-pace BYTES]");
     }
     if (options.folder.empty())
         die("--dir FOLDER is needed: a folder on the disk to measure");
@@ -129,6 +140,7 @@ int main(int argc, char **argv)
 
     std::vector<std::string> timeLines;
     std::vector<std::string> largeLines;
+    std::vector<std::string> stickLines;
     std::vector<Row> rows;
     for (const Workload &work : workloads()) {
         if (!options.only.empty() &&
@@ -152,6 +164,19 @@ int main(int argc, char **argv)
         rows.insert(rows.end(), large.rows.begin(), large.rows.end());
     }
 
+    const bool stickWanted = options.only.empty() ||
+        std::find(options.only.begin(), options.only.end(), "stick") != options.only.end();
+    if (stickWanted && !options.stick.empty() && options.stickPace > 0) {
+        // Each run waits for the stick's writing, ten seconds or more: three runs say enough.
+        StickFigures stick = measureStick(options.stick, options.stickRateFile, options.stickPace,
+                                          std::min(options.runs, 3));
+        stickLines = stick.lines;
+        rows.insert(rows.end(), stick.rows.begin(), stick.rows.end());
+    } else if (stickWanted) {
+        rows.push_back({"stick", "the stick's figures", "no slow stick here (scripts/bench.sh makes "
+                        "one as root with nbdkit and nbdfuse)", false, true, false});
+    }
+
     if (options.memory) {
         const std::string &source = sources[4096];
         const long small = peakMemoryKiB(10000, source, out);
@@ -164,7 +189,7 @@ int main(int argc, char **argv)
                         measured, large - small <= 1024});
     }
 
-    const bool allMet = printReport(timeLines, largeLines, rows);
+    const bool allMet = printReport(timeLines, largeLines, stickLines, rows);
     fs::remove_all(root);
     return allMet ? 0 : 1;
 }

@@ -5,6 +5,8 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -20,20 +22,29 @@ class PauseWatch final : public CopyProgress
 public:
     void runStarted(qint64, qint64) override { mark(); }
     void copyStarted(const QString &) override { mark(); }
-    void bytesWritten(qint64) override { mark(); }
+    void bytesWritten(qint64 bytes) override
+    {
+        m_written.fetch_add(bytes, std::memory_order_relaxed);
+        mark();
+    }
     void copyFinished(bool) override { mark(); }
     bool cancelRequested() const override { return false; }
-    void writeOutStarted() override
+    void waitForDeviceStarted(bool final) override
     {
+        if (!final)
+            return;
         const std::lock_guard lock(m_mutex);
         m_writeOutStart = std::chrono::steady_clock::now();
         m_writingOut = true;
     }
-    void unwrittenBytes(qint64 bytes) override
+    // What the device has written of the run, as the progress window hears it.
+    void bytesOnDevice(qint64 bytes) override
     {
         const std::lock_guard lock(m_mutex);
-        if (m_writingOut)
-            m_left.push_back({std::chrono::steady_clock::now(), bytes});
+        if (m_writingOut) {
+            const qint64 left = m_written.load(std::memory_order_relaxed) - bytes;
+            m_left.push_back({std::chrono::steady_clock::now(), std::max<qint64>(0, left)});
+        }
     }
 
     double longest() const { return m_longest; }
@@ -60,6 +71,7 @@ private:
     }
 
     std::mutex m_mutex;
+    std::atomic<qint64> m_written {0};
     std::chrono::steady_clock::time_point m_last;
     bool m_started = false;
     double m_longest = 0;

@@ -125,7 +125,8 @@ std::vector<Row> goalRows(const Workload &work, WorkloadTimes result, int runs)
 }
 
 bool printReport(const std::vector<std::string> &timeLines,
-                 const std::vector<std::string> &largeLines, const std::vector<Row> &rows)
+                 const std::vector<std::string> &largeLines,
+                 const std::vector<std::string> &stickLines, const std::vector<Row> &rows)
 {
     std::printf("\n| workload | Klovix engine | copy_file_range loop + syncfs | engine, no wait "
                 "for the device | copy_file_range loop | tee | cp loop (scaled) | open+close floor "
@@ -137,6 +138,11 @@ bool printReport(const std::vector<std::string> &timeLines,
         std::printf("\n| large source, file operations with a CopyControl | seconds, median "
                     "[min-max] |\n|---|---|\n");
         for (const std::string &line : largeLines)
+            std::printf("%s\n", line.c_str());
+    }
+    if (!stickLines.empty()) {
+        std::printf("\n| slow stick, the copy run | median |\n|---|---|\n");
+        for (const std::string &line : stickLines)
             std::printf("%s\n", line.c_str());
     }
     std::printf("\n| workload | goal | measured | |\n|---|---|---|---|\n");

@@ -23,7 +23,8 @@ std::string timeLine(const Workload &work, WorkloadTimes result);
 // The rows of the workload's goals, from its measured runs.
 std::vector<Row> goalRows(const Workload &work, WorkloadTimes result, int runs);
 
-// Prints the tables of times, of the large source and of the goals; true when every goal that
-// counts and that this machine can show is met.
+// Prints the tables of times, of the large source, of the slow stick and of the goals; true when
+// every goal that counts and that this machine can show is met.
 bool printReport(const std::vector<std::string> &timeLines,
-                 const std::vector<std::string> &largeLines, const std::vector<Row> &rows);
+                 const std::vector<std::string> &largeLines,
+                 const std::vector<std::string> &stickLines, const std::vector<Row> &rows);

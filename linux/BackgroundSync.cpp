@@ -13,6 +13,7 @@ struct BackgroundSync::Shared
     std::condition_variable ended;
     bool done = false;
     FileStatus status;
+    std::vector<int> closeAfter;
 };
 
 BackgroundSync::~BackgroundSync()
@@ -54,10 +55,16 @@ FileStatus BackgroundSync::start(const std::vector<int> &fds)
     try {
         m_thread = std::thread([sys = m_sys, shared = m_shared, own] {
             const FileStatus status = syncAll(*sys, own);
-            const std::lock_guard<std::mutex> lock(shared->lock);
-            shared->status = status;
-            shared->done = true;
-            shared->ended.notify_all();
+            std::vector<int> closing;
+            {
+                const std::lock_guard<std::mutex> lock(shared->lock);
+                shared->status = status;
+                shared->done = true;
+                closing.swap(shared->closeAfter);
+                shared->ended.notify_all();
+            }
+            for (const int fd : closing)
+                sys->closeFd(fd);
         });
     } catch (const std::system_error &) {
         // No thread to be had: the calls are made here, and the wait cannot be stopped.
@@ -93,6 +100,19 @@ void BackgroundSync::wait()
 {
     if (m_thread.joinable())
         m_thread.join();
+}
+
+void BackgroundSync::closeWhenDone(const std::vector<int> &fds)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_shared->lock);
+        if (!m_shared->done) {
+            m_shared->closeAfter.insert(m_shared->closeAfter.end(), fds.begin(), fds.end());
+            return;
+        }
+    }
+    for (const int fd : fds)
+        m_sys->closeFd(fd);
 }
 
 void BackgroundSync::leave()

@@ -31,6 +31,10 @@ public:
     void wait();
     // Lets the call end by itself, after this object and its owner are gone.
     void leave();
+    // Closes these descriptors once the calls have returned. A file whose pages are being written
+    // out cannot be closed for the last time before they are on the device, which on a slow
+    // stick takes as long as the write-out itself; its owner need not wait so long.
+    void closeWhenDone(const std::vector<int> &fds);
 
 private:
     struct Shared;

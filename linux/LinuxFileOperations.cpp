@@ -50,15 +50,31 @@ void ignoreFileSizeSignal()
 // Held copies wait in memory, so a batch holds no more than this before it is put in place.
 constexpr qint64 kHeldBytes = qint64(256) << 20;
 
+// Batches of 1,024 replaced 20,000 small files in 2.6 s here, of 256 in 2.8 s, all in one 2.55 s,
+// against 3.0 s for writing them in place: beyond a thousand, a batch gains little.
+constexpr std::size_t kMostHeld = 1024;
+
 // How many copies a batch may hold: each keeps a descriptor open, and a folder of its own may
-// keep one more, within what the process may open beside its other files.
+// keep one more, within what the process may open beside its other files. The usual limit of
+// 1,024 descriptors is a default for programs that use select(), which Klovix does not; the
+// system lets a process raise it up to its hard limit, and a batch asks for what it needs.
 std::size_t heldCopiesLimit()
 {
     struct rlimit limit;
-    rlim_t open = 1024;
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        open = limit.rlim_cur;
-    return std::clamp<std::size_t>(open > 256 ? (open - 256) / 2 : 0, 16, 2048);
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 16;
+    const rlim_t wanted = 2 * kMostHeld + 256;
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted &&
+        (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > limit.rlim_cur)) {
+        struct rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+    }
+    if (limit.rlim_cur == RLIM_INFINITY)
+        return kMostHeld;
+    const rlim_t open = limit.rlim_cur;
+    return std::clamp<std::size_t>(open > 256 ? (open - 256) / 2 : 0, 16, kMostHeld);
 }
 
 QByteArray withoutTrailingSeparators(QByteArray path)
@@ -200,6 +216,16 @@ void LinuxFileOperations::placeHeld(HeldOutcomes &outcomes, WriteOutControl *con
         }
     }
     const FileStatus synced = waitForDevices(fds, control);
+    if (synced.problem == FileProblem::Cancelled && !m_leftWriting.empty()) {
+        // Their pages are on their way to the device: closed now, they would hold this thread
+        // until they are written. The write-out left behind closes them once it has returned.
+        std::vector<int> dropped;
+        for (HeldCopy &copy : held) {
+            if (copy.file->isUnnamed())
+                dropped.push_back(copy.file->release());
+        }
+        m_leftWriting.back()->closeWhenDone(dropped);
+    }
     for (HeldCopy &copy : held) {
         if (!synced) {
             // Not on the device, or no longer waited for: the file it was to replace stays.

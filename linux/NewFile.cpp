@@ -89,6 +89,13 @@ NewFile::~NewFile()
         m_abandoned.close(m_fd); // an unnamed file ends there
 }
 
+int NewFile::release()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+}
+
 FileStatus NewFile::create(mode_t mode)
 {
     if (m_ways.unnamedFiles.load(std::memory_order_relaxed)) {

@@ -76,6 +76,9 @@ public:
     FileStatus placeHeld(const OriginalFile &source);
     // The file is still open and unnamed (its descriptor, fd(), is valid).
     bool isUnnamed() const { return m_unnamed; }
+    // Gives up an unnamed file that is not to be placed: its descriptor is the caller's to close,
+    // and with it the file ends.
+    int release();
 
     // Whether the placed copy took the place of a file that stood under its name.
     bool replacedAFile() const { return m_replacedFile; }

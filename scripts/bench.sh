@@ -24,4 +24,40 @@ cmake --build "$build_dir" --target klovix_bench -j 2
 
 bench_dir=${BENCH_DIR:-$build_dir}
 mkdir -p "$bench_dir"
-exec "$build_dir/bench/klovix_bench" --dir "$bench_dir" "$@"
+
+# A slow stick for the wait's figures and the stop of a replacing run: a 1 GiB memory disk that
+# nbdkit serves at STICK_PACE bytes a second (4 MB/s, a cheap stick's pace), shown as a file by
+# nbdfuse, with ext4 on a loop device over it. Root only; the rows say so where it cannot be had.
+stick_args=()
+stick_work=
+cleanup_stick() {
+    [[ -n $stick_work ]] || return 0
+    echo 800000000 >"$stick_work/rate.new" && mv "$stick_work/rate.new" "$stick_work/rate"
+    umount "$stick_work/mnt" 2>/dev/null || umount -l "$stick_work/mnt" 2>/dev/null || true
+    [[ -n ${stick_loop:-} ]] && losetup -d "$stick_loop" 2>/dev/null
+    umount "$stick_work/fuse" 2>/dev/null || umount -l "$stick_work/fuse" 2>/dev/null || true
+    [[ -f $stick_work/pid ]] && kill "$(cat "$stick_work/pid")" 2>/dev/null
+    rm -rf "$stick_work"
+}
+if [[ $(id -u) -eq 0 ]] && command -v nbdkit >/dev/null && command -v nbdfuse >/dev/null; then
+    stick_pace=${STICK_PACE:-4000000}
+    stick_work=$(mktemp -d)
+    trap cleanup_stick EXIT
+    mkdir -p "$stick_work/fuse" "$stick_work/mnt"
+    echo $((stick_pace * 8)) >"$stick_work/rate"
+    if nbdkit --unix "$stick_work/sock" --pidfile "$stick_work/pid" --filter=rate memory 1G \
+            rate=$((stick_pace * 8)) rate-file="$stick_work/rate" &&
+        { nbdfuse "$stick_work/fuse/stick.img" --unix "$stick_work/sock" & } &&
+        for _ in $(seq 50); do [[ -e $stick_work/fuse/stick.img ]] && break; sleep 0.1; done &&
+        stick_loop=$(losetup --find --show "$stick_work/fuse/stick.img") &&
+        echo 800000000 >"$stick_work/rate.new" && mv "$stick_work/rate.new" "$stick_work/rate" &&
+        sleep 1 && mkfs.ext4 -q -F "$stick_loop" && mount "$stick_loop" "$stick_work/mnt" &&
+        mkdir -p "$stick_work/mnt/bench"; then
+        stick_args=(--stick "$stick_work/mnt/bench" --stick-rate-file "$stick_work/rate"
+                    --stick-pace "$stick_pace")
+    else
+        echo "No slow stick: its setup failed; the stick's rows are left out." >&2
+    fi
+fi
+
+"$build_dir/bench/klovix_bench" --dir "$bench_dir" "${stick_args[@]}" "$@"

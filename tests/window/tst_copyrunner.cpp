@@ -53,6 +53,7 @@ public:
         return succeeds ? FileStatus() : FileStatus::fromErrno(EIO);
     }
     qint64 beginRun(const QString &, const QString &) override { return 100; }
+    qint64 deviceBytesWritten() override { return 50 * m_made.loadAcquire(); }
     // When gated, the wait for the device tells that half of each copy made is left, and lasts
     // until the test ends it or the user stops it.
     FileStatus writeOut(WriteOutControl *control) override
@@ -60,7 +61,7 @@ public:
         m_waiting.storeRelease(1);
         auto waited = qScopeGuard([this] { m_waiting.storeRelease(0); });
         for (;;) {
-            control->bytesLeft(50 * m_made.loadAcquire());
+            control->stillWaiting();
             if (control->stopRequested())
                 return FileStatus::of(FileProblem::Cancelled);
             if (!m_gated || m_deviceGate.tryAcquire(1, 10))

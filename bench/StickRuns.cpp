@@ -1,0 +1,227 @@
+#include "bench/StickRuns.h"
+
+#include "bench/BenchFiles.h"
+#include "bench/Workloads.h"
+#include "engine/CopyRun.h"
+#include "engine/WriteOutPace.h"
+#include "linux/LinuxFileOperations.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Seconds = std::chrono::duration<double>;
+
+// The stick's pace, which nbdkit's rate filter reads again every few tenths of a second.
+void setPace(const std::string &rateFile, long bytesPerSecond)
+{
+    // Replaced whole, as the filter asks: it may read the file at any moment.
+    const std::string fresh = rateFile + ".new";
+    std::ofstream(fresh) << bytesPerSecond * 8 << '\n'; // the filter counts bits
+    fs::rename(fresh, rateFile);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+}
+
+// Hears a run as the progress window does: the run's own bytes on the device in the final wait,
+// and, on request, a stop of the copies or of the wait, timed from the request to what it stops.
+class StickWatch final : public CopyProgress
+{
+public:
+    void bytesWritten(qint64 bytes) override { m_written.fetch_add(bytes); }
+    bool cancelRequested() const override { return m_cancel.load(); }
+    bool stopWaitingRequested() const override { return m_stopWaiting.load(); }
+    void waitForDeviceStarted(bool final) override
+    {
+        const std::lock_guard lock(m_lock);
+        if (final) {
+            m_finalStart = Clock::now();
+            m_final = true;
+        }
+    }
+    void bytesOnDevice(qint64 bytes) override
+    {
+        const std::lock_guard lock(m_lock);
+        if (m_final)
+            m_left.push_back({Clock::now(), std::max<qint64>(0, m_written.load() - bytes)});
+    }
+
+    void cancel()
+    {
+        const std::lock_guard lock(m_lock);
+        m_cancelAt = Clock::now();
+        m_cancel.store(true);
+    }
+    // Seconds from the cancel to the copies' end (the final wait's start), or -1.
+    double copiesStopped() const
+    {
+        const std::lock_guard lock(m_lock);
+        return m_final && m_cancel.load() ? Seconds(m_finalStart - m_cancelAt).count() : -1;
+    }
+    Clock::time_point cancelledAt() const
+    {
+        const std::lock_guard lock(m_lock);
+        return m_cancelAt;
+    }
+    bool inFinalWait() const
+    {
+        const std::lock_guard lock(m_lock);
+        return m_final;
+    }
+    void stopWaiting() { m_stopWaiting.store(true); }
+
+    // How far the time left that the window would show 4 s into the wait was from the real
+    // remainder, once the wait has ended at `end`; -1 when the wait was too short to tell.
+    double timeLeftError(Clock::time_point end) const
+    {
+        const std::lock_guard lock(m_lock);
+        if (m_left.empty())
+            return -1;
+        const qint64 atStart = m_left.front().second;
+        for (const auto &[when, left] : m_left) {
+            const double waited = Seconds(when - m_finalStart).count();
+            if (waited < 4)
+                continue;
+            const double shown = writeOutSecondsLeft(atStart, left, qint64(waited * 1000));
+            const double real = Seconds(end - when).count();
+            if (shown < 0 || real < 1)
+                return -1;
+            return std::abs(shown - real) / real;
+        }
+        return -1;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::atomic<qint64> m_written {0};
+    std::atomic<bool> m_cancel {false};
+    std::atomic<bool> m_stopWaiting {false};
+    bool m_final = false;
+    Clock::time_point m_finalStart;
+    Clock::time_point m_cancelAt;
+    std::vector<std::pair<Clock::time_point, qint64>> m_left;
+};
+
+std::string figure(double value, const char *unit)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f%s", value, unit);
+    return text;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+StickFigures measureStick(const std::string &folder, const std::string &rateFile, long pace,
+                          int runs)
+{
+    StickFigures figures;
+    const std::string source = folder + "/../stick-source.bin";
+    const std::string out = folder + "/out";
+    const off_t size = off_t(8) << 20;
+    writeFile(source, size, 3);
+    fs::create_directories(out);
+    CopyTargets targets;
+    targets.source = source;
+    targets.outputFolder = out;
+
+    // The wait: six new copies of 8 MiB, about ten seconds of the stick's writing.
+    std::vector<double> errors;
+    for (int run = 0; run < runs; ++run) {
+        setPace(rateFile, pace * 50);
+        emptyFolder(out);
+        syncFolder(out);
+        setPace(rateFile, pace);
+        StickWatch watch;
+        LinuxFileOperations files;
+        const CopyOutcome outcome = runCopies(requestFor(targets, 6, false), files, &watch);
+        const double error = watch.timeLeftError(Clock::now());
+        if (!outcome.allMade())
+            die("a copy onto the stick was not made");
+        if (error >= 0)
+            errors.push_back(error);
+    }
+
+    // "Отмена" in a run that replaces 40 copies of 8 MiB: the first stops the copies, a second
+    // the wait for the device.
+    std::vector<double> stopCopies;
+    std::vector<double> stopWait;
+    for (int run = 0; run < runs; ++run) {
+        setPace(rateFile, pace * 50);
+        emptyFolder(out);
+        for (int i = 1; i <= 40; ++i)
+            writeFile(out + "/c" + std::to_string(i) + ".bin", size, 7);
+        syncFolder(out);
+        setPace(rateFile, pace);
+        StickWatch watch;
+        LinuxFileOperations files;
+        std::atomic<bool> ended {false};
+        Clock::time_point end;
+        std::thread runner([&] {
+            runCopies(requestFor(targets, 40, false), files, &watch);
+            end = Clock::now();
+            ended.store(true);
+        });
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        watch.cancel();
+        // Stopped copies end the run, or lead to the wait for the copies made.
+        while (!watch.inFinalWait() && !ended.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (watch.copiesStopped() >= 0)
+            stopCopies.push_back(watch.copiesStopped());
+        else if (ended.load())
+            stopCopies.push_back(Seconds(end - watch.cancelledAt()).count());
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const bool waiting = !ended.load();
+        const auto stopAt = Clock::now();
+        watch.stopWaiting();
+        runner.join();
+        if (waiting)
+            stopWait.push_back(Seconds(end - stopAt).count());
+    }
+
+    const double error = median(errors);
+    const double copies = median(stopCopies);
+    const double wait = median(stopWait);
+    char paceText[64];
+    std::snprintf(paceText, sizeof paceText, "%.1f MB/s", double(pace) / 1e6);
+    figures.lines.push_back("| time left 4 s into the wait for 6 x 8 MiB at " + std::string(paceText) +
+                            ", off the real remainder | " +
+                            (error >= 0 ? figure(error * 100, " %") : std::string("-")) + " |");
+    figures.lines.push_back("| \"Отмена\" 3 s into a run replacing 40 x 8 MiB: copies stopped | " +
+                            (copies >= 0 ? figure(copies, " s") : std::string("-")) + " |");
+    figures.lines.push_back("| a second \"Отмена\" in its wait for the device: run ended | " +
+                            (wait >= 0 ? figure(wait, " s") : std::string("-")) + " |");
+    figures.rows.push_back({"stick", "wait for the device: time left 4 s in within 30 %",
+                            error >= 0 ? figure(error * 100, " %") : "the wait was too short",
+                            error >= 0 && error <= 0.3, true, error >= 0});
+    figures.rows.push_back({"stick", "\"Отмена\" stops the copies of a replacing run within 0.3 s",
+                            copies >= 0 ? figure(copies, " s") : "the run ended before",
+                            copies >= 0 && copies <= 0.3, true, copies >= 0});
+    figures.rows.push_back({"stick", "a second \"Отмена\" stops its wait within 0.3 s",
+                            wait >= 0 ? figure(wait, " s") : "the wait ended before",
+                            wait >= 0 && wait <= 0.3, true, wait >= 0});
+
+    setPace(rateFile, pace * 50);
+    emptyFolder(out);
+    fs::remove(source);
+    return figures;
+}
