@@ -173,8 +173,10 @@ int main(int argc, char **argv)
         stickLines = stick.lines;
         rows.insert(rows.end(), stick.rows.begin(), stick.rows.end());
     } else if (stickWanted) {
-        rows.push_back({"stick", "the stick's figures", "no slow stick here (scripts/bench.sh makes "
-                        "one as root with nbdkit and nbdfuse)", false, true, false});
+        rows.push_back({"stick", "the stick's figures",
+                        "no slow stick here (scripts/bench.sh makes "
+                        "one as root with nbdkit and nbdfuse)",
+                        false, true, false});
     }
 
     if (options.memory) {

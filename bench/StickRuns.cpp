@@ -203,8 +203,8 @@ StickFigures measureStick(const std::string &folder, const std::string &rateFile
     const double wait = median(stopWait);
     char paceText[64];
     std::snprintf(paceText, sizeof paceText, "%.1f MB/s", double(pace) / 1e6);
-    figures.lines.push_back("| time left 4 s into the wait for 6 x 8 MiB at " + std::string(paceText) +
-                            ", off the real remainder | " +
+    figures.lines.push_back("| time left 4 s into the wait for 6 x 8 MiB at " +
+                            std::string(paceText) + ", off the real remainder | " +
                             (error >= 0 ? figure(error * 100, " %") : std::string("-")) + " |");
     figures.lines.push_back("| \"Отмена\" 3 s into a run replacing 40 x 8 MiB: copies stopped | " +
                             (copies >= 0 ? figure(copies, " s") : std::string("-")) + " |");

@@ -67,7 +67,8 @@ std::size_t heldCopiesLimit()
     if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted &&
         (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > limit.rlim_cur)) {
         struct rlimit raised = limit;
-        raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+        raised.rlim_cur =
+            limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
         if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
             limit = raised;
     }
@@ -234,8 +235,7 @@ void LinuxFileOperations::placeHeld(HeldOutcomes &outcomes, WriteOutControl *con
         }
         const int folder = copy.folder->fd();
         const OriginalFile original(*m_sys, copy.source->st(), m_runSource.where());
-        const FileStatus placed =
-            explained(namingProblem(folder, copy.file->placeHeld(original)));
+        const FileStatus placed = explained(namingProblem(folder, copy.file->placeHeld(original)));
         bool replacedRunCopy = false;
         if (placed) {
             noteDevice(copy.file->own().st_dev, folder);
@@ -402,8 +402,7 @@ FileStatus LinuxFileOperations::copyFileHere(const QString &source, const QStrin
         const SourceFile::Look now = m_runSource.now();
         if (!now.status)
             return now.status;
-        const FileStatus status =
-            copyInto(now.snapshot, m_runSource, place, target, control, true);
+        const FileStatus status = copyInto(now.snapshot, m_runSource, place, target, control, true);
         // The space that this copy took is free only once its file is closed; a copy tried
         // again after a full disk must find it free.
         if (status.diskFull())
@@ -421,8 +420,8 @@ FileStatus LinuxFileOperations::copyFileHere(const QString &source, const QStrin
 }
 
 FileStatus LinuxFileOperations::copyInto(const SourceSnapshot &snapshot, const SourceFile &watched,
-                                         Place &place, const QString &target,
-                                         CopyControl *control, bool mayHold)
+                                         Place &place, const QString &target, CopyControl *control,
+                                         bool mayHold)
 {
     const SourceState &source = *snapshot;
     const SourceView view = source.view();

@@ -12,9 +12,9 @@
 #include <linux/fs.h>
 #include <linux/openat2.h>
 #include <sys/ioctl.h>
-#include <sys/sysmacros.h>
 #include <sys/sendfile.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 int LinuxSyscalls::openAt(int dirFd, const char *path, int flags, mode_t mode)

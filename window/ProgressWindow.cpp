@@ -87,7 +87,8 @@ void ProgressWindow::refresh()
         m_estimate.add(now, state);
 
     m_countLabel->setText(countText(state));
-    const QString inHand = state.waitingForDevice ? writeOutText(state) : isolatedName(state.copyInHand);
+    const QString inHand =
+        state.waitingForDevice ? writeOutText(state) : isolatedName(state.copyInHand);
     m_copyLabel->setText(
         m_copyLabel->fontMetrics().elidedText(inHand, Qt::ElideMiddle, m_copyLabel->width()));
     // The system's count of unwritten data is shared with every other program, so it may grow
