@@ -182,14 +182,11 @@ void LinuxFileOperations::hold(qint64 key, std::unique_ptr<NewFile> file, Place 
                                SourceSnapshot source, const QString &target)
 {
     const std::lock_guard<std::mutex> lock(m_heldLock);
-    // Copies into one folder share its descriptor, so that a batch needs one per copy at most.
-    std::shared_ptr<FolderHandle> folder;
-    for (auto it = m_held.rbegin(); it != m_held.rend() && !folder; ++it) {
-        if (it->folderPath == place.folderPath)
-            folder = it->folder;
-    }
-    if (!folder)
-        folder = std::make_shared<FolderHandle>(std::move(place.folder));
+    // The file names itself through the descriptor that it was made with (NewFile keeps the
+    // number), so that descriptor stays open with it: one of another copy into the same folder
+    // would leave this one's number closed, free for the next file or folder opened. The batch
+    // limit counts a folder descriptor for each copy.
+    auto folder = std::make_shared<FolderHandle>(std::move(place.folder));
     m_heldBytes += qint64(source->size());
     m_held.push_back({key, std::move(file), std::move(folder), place.folderPath, place.name,
                       std::move(source), target});

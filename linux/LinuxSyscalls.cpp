@@ -212,8 +212,26 @@ bool readSmallFile(const char *path, char *text, size_t size)
     return true;
 }
 
+// A path as the mount table writes it, with "\040" for a space and the like, made whole in place.
+void unescapeMountPath(char *path)
+{
+    char *out = path;
+    for (const char *in = path; *in; ++out) {
+        if (in[0] == '\\' && in[1] >= '0' && in[1] <= '3' && in[2] >= '0' && in[2] <= '7' &&
+            in[3] >= '0' && in[3] <= '7') {
+            *out = char((in[1] - '0') * 64 + (in[2] - '0') * 8 + (in[3] - '0'));
+            in += 4;
+        } else {
+            *out = *in++;
+        }
+    }
+    *out = '\0';
+}
+
 // The mount source of the file system numbered `device`, from the mount table, when it is a
-// block device: btrfs and FUSE file systems number themselves, not after their device.
+// block device: btrfs and FUSE file systems number themselves, not after their device. btrfs
+// numbers each subvolume apart from the number in the table, so there the files of a mount are
+// known by its mount point's number.
 bool mountSourceDevice(dev_t device, dev_t &source)
 {
     FILE *table = std::fopen("/proc/self/mountinfo", "re");
@@ -225,13 +243,22 @@ bool mountSourceDevice(dev_t device, dev_t &source)
     while (!found && ::getline(&line, &capacity, table) > 0) {
         // "36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw,errors=continue"
         unsigned major = 0, minor = 0;
-        if (std::sscanf(line, "%*d %*d %u:%u", &major, &minor) != 2 ||
-            makedev(major, minor) != device)
+        char mountPoint[512];
+        if (std::sscanf(line, "%*d %*d %u:%u %*s %511s", &major, &minor, mountPoint) != 3)
             continue;
         const char *rest = std::strstr(line, " - ");
         char type[64], mountSource[512];
         if (!rest || std::sscanf(rest, " - %63s %511s", type, mountSource) != 2)
             continue;
+        bool same = makedev(major, minor) == device;
+        if (!same && std::strcmp(type, "btrfs") == 0) {
+            unescapeMountPath(mountPoint);
+            struct stat at;
+            same = ::stat(mountPoint, &at) == 0 && at.st_dev == device;
+        }
+        if (!same)
+            continue;
+        unescapeMountPath(mountSource);
         struct stat st;
         if (mountSource[0] == '/' && ::stat(mountSource, &st) == 0 && S_ISBLK(st.st_mode)) {
             source = st.st_rdev;

@@ -29,18 +29,32 @@ inline bool runTool(const QString &program, const QStringList &arguments, QStrin
 }
 
 // A small file system in an image file on a loop device, mounted over a folder for the life of
-// the object: ext4 through the kernel, or exFAT (as on most sticks: names that differ only in
-// case are one name, and some characters are not allowed) through FUSE. Needs root; error()
-// says why a disk could not be had, for the test to skip with.
+// the object: ext4 or btrfs (which numbers its file systems on its own, not after the device)
+// through the kernel, or exFAT (as on most sticks: names that differ only in case are one name,
+// and some characters are not allowed) through FUSE. Needs root; error() says why a disk could
+// not be had, for the test to skip with.
 class LoopDisk
 {
 public:
-    enum class Kind { Ext4, ExFat };
+    enum class Kind { Ext4, ExFat, Btrfs };
+
+    static QString makeTool(Kind kind)
+    {
+        switch (kind) {
+        case Kind::Ext4:
+            return QStringLiteral("mkfs.ext4");
+        case Kind::ExFat:
+            return QStringLiteral("mkfs.exfat");
+        case Kind::Btrfs:
+            return QStringLiteral("mkfs.btrfs");
+        }
+        return QString();
+    }
 
     // Why this machine cannot make or mount a disk of `kind`, or an empty string.
     static QString missingTool(Kind kind)
     {
-        QStringList tools = {kind == Kind::Ext4 ? "mkfs.ext4" : "mkfs.exfat", "losetup"};
+        QStringList tools = {makeTool(kind), "losetup"};
         if (kind == Kind::ExFat)
             tools << "mount.exfat-fuse";
         for (const QString &tool : tools) {
@@ -52,20 +66,21 @@ public:
         return QString();
     }
 
-    // Makes an empty file system of `kind` in a new image of `mebibytes`.
+    // Makes an empty file system of `kind` in a new image of `mebibytes` (btrfs: 128 at least).
     static bool makeImage(const QString &image, int mebibytes, Kind kind, QString &error)
     {
-        const QString tool = kind == Kind::Ext4 ? "mkfs.ext4" : "mkfs.exfat";
-        const QString path = QStandardPaths::findExecutable(tool, {"/usr/sbin", "/sbin"});
+        const QString path = QStandardPaths::findExecutable(makeTool(kind), {"/usr/sbin", "/sbin"});
         QFile file(image);
         if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(mebibytes) << 20)) {
             error = image + ": " + file.errorString();
             return false;
         }
         file.close();
-        const QStringList arguments = kind == Kind::Ext4
-            ? QStringList {"-q", "-F", "-E", "lazy_itable_init=0,lazy_journal_init=0", image}
-            : QStringList {image};
+        QStringList arguments = {image};
+        if (kind == Kind::Ext4)
+            arguments = {"-q", "-F", "-E", "lazy_itable_init=0,lazy_journal_init=0", image};
+        else if (kind == Kind::Btrfs)
+            arguments = {"-q", "-f", image};
         return runTool(path, arguments, nullptr, error);
     }
 
@@ -84,8 +99,8 @@ public:
             return;
         }
         const QByteArray device = QFile::encodeName(m_device);
-        if (::mount(device.constData(), QFile::encodeName(folder).constData(), "ext4", 0,
-                    nullptr) != 0) {
+        if (::mount(device.constData(), QFile::encodeName(folder).constData(),
+                    kind == Kind::Btrfs ? "btrfs" : "ext4", 0, nullptr) != 0) {
             m_error = "mount " + m_device + ": " + qt_error_string(errno);
             return;
         }
@@ -109,6 +124,7 @@ public:
     LoopDisk &operator=(const LoopDisk &) = delete;
 
     bool mounted() const { return m_mounted; }
+    QString device() const { return m_device; } // the loop device, "/dev/loopN"
     QString error() const { return m_error; }
 
 private:

@@ -3,12 +3,14 @@
 #include "linux/DataCopier.h"
 #include "linux/LinuxSyscalls.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -17,7 +19,8 @@
 
 // Real calls, except those a test scripts: a way of copying or of naming files that the file
 // system "does not offer", short or interrupted transfers, one call that fails once a number of
-// bytes is written, and a clock that says whether the source's last change is long past.
+// bytes is written, a clock that says whether the source's last change is long past, write-outs
+// that fail or take their time, and what the device says it has written.
 class ScriptedSyscalls : public LinuxSyscalls
 {
 public:
@@ -124,6 +127,9 @@ public:
         }
         if (fd >= 0 && target)
             m_targetFd = fd;
+        if (fd >= 0 && !target && !(flags & O_PATH) && !failingSyncName.isEmpty() &&
+            failingSyncName == path)
+            m_failingSyncFd = fd;
         return fd;
     }
     int openBeneath(int dirFd, const char *path, int flags, unsigned long long resolve) override
@@ -134,6 +140,8 @@ public:
     }
     int closeFd(int fd) override
     {
+        int closing = fd; // its number may be given to another file from now on
+        m_failingSyncFd.compare_exchange_strong(closing, -1);
         const int result = LinuxSyscalls::closeFd(fd);
         if (fd == m_targetFd && failing == Call::Close)
             return fail();
@@ -261,29 +269,47 @@ public:
         return now;
     }
 
-    // The write-out at the end of a run: its error, and what runs in it first (on its thread).
+    // The write-outs (syncfs): each call's error in turn from `syncErrors` (0: the real call),
+    // then `syncError` for every later one; what runs in each first (on the write-out's thread).
+    std::vector<int> syncErrors;
     int syncError = 0;
     std::function<void()> duringSync;
     std::atomic<int> syncCalls {0};
+    // fdatasync: `dataSyncError` for every descriptor, or `failingSyncError` for a descriptor
+    // that was opened for reading by the name `failingSyncName` (a copy asked whether it is on
+    // the device); what runs first in each call.
     int dataSyncError = 0;
-    int dataSyncCalls = 0;
-    long long unwritten = -2; // what the system says is left to write; -2: ask the system
+    QByteArray failingSyncName;
+    int failingSyncError = 0;
+    std::function<void()> duringDataSync;
+    std::atomic<int> dataSyncCalls {0};
+    // What the block device behind a file system says it has written, in sectors, each time it is
+    // asked; none given: the system's own count.
+    std::function<long long(dev_t)> sectorsWritten;
+    std::atomic<dev_t> sectorsAskedOf {0};
 
     int syncFileSystem(int fd) override
     {
-        ++syncCalls;
+        const int call = syncCalls++;
         if (duringSync)
             duringSync();
-        return syncError ? failWith(syncError) : LinuxSyscalls::syncFileSystem(fd);
+        const int error = size_t(call) < syncErrors.size() ? syncErrors[size_t(call)] : syncError;
+        return error ? failWith(error) : LinuxSyscalls::syncFileSystem(fd);
     }
     int dataSync(int fd) override
     {
         ++dataSyncCalls;
+        if (duringDataSync)
+            duringDataSync();
+        if (failingSyncError && fd == m_failingSyncFd)
+            return failWith(failingSyncError);
         return dataSyncError ? failWith(dataSyncError) : LinuxSyscalls::dataSync(fd);
     }
-    long long unwrittenBytes() override
+    long long deviceSectorsWritten(dev_t device) override
     {
-        return unwritten == -2 ? LinuxSyscalls::unwrittenBytes() : unwritten;
+        sectorsAskedOf = device;
+        return sectorsWritten ? sectorsWritten(device)
+                              : LinuxSyscalls::deviceSectorsWritten(device);
     }
 
     static bool isTemporary(const char *name) { return std::strncmp(name, ".klovix-", 8) == 0; }
@@ -330,6 +356,7 @@ private:
     dev_t m_describedDevice = 0;
     ino_t m_describedInode = 0;
     std::atomic<int> m_targetFd {-1}; // abandoned files are closed on another thread
+    std::atomic<int> m_failingSyncFd {-1};
     qint64 m_written = 0;
     int m_calls = 0;
 };

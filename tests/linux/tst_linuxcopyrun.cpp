@@ -38,7 +38,17 @@ public:
     }
     void endRun() override { m_files.endRun(); }
     FileStatus writeOut(WriteOutControl *control) override { return m_files.writeOut(control); }
-    qint64 unwrittenBytes() override { return m_files.unwrittenBytes(); }
+    qint64 deviceBytesWritten() override { return m_files.deviceBytesWritten(); }
+    bool heldBatchFull() const override { return m_files.heldBatchFull(); }
+    bool holdsCopies() const override { return m_files.holdsCopies(); }
+    void placeHeld(HeldOutcomes &outcomes, WriteOutControl *control) override
+    {
+        m_files.placeHeld(outcomes, control);
+    }
+    FileStatus confirmOnDevice(const QString &target) override
+    {
+        return m_files.confirmOnDevice(target);
+    }
     void showMessage(const QString &text) { messages << text; }
     // The run as the window makes it: the copies, then the closing message.
     void run(const CopyRequest &request)
