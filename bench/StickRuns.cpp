@@ -160,8 +160,8 @@ StickFigures measureStick(const std::string &folder, const std::string &rateFile
             errors.push_back(error);
     }
 
-    // "Отмена" in a run that replaces 40 copies of 8 MiB: the first stops the copies, a second
-    // the wait for the device.
+    // "Отмена" 3 s into a run that replaces 40 copies of 8 MiB: the copies stop, and with them
+    // the wait of the batch in hand.
     std::vector<double> stopCopies;
     std::vector<double> stopWait;
     for (int run = 0; run < runs; ++run) {
@@ -189,7 +189,27 @@ StickFigures measureStick(const std::string &folder, const std::string &rateFile
             stopCopies.push_back(watch.copiesStopped());
         else if (ended.load())
             stopCopies.push_back(Seconds(end - watch.cancelledAt()).count());
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        runner.join();
+    }
+
+    // A stop of the final wait: new copies, stopped a second into their wait.
+    for (int run = 0; run < runs; ++run) {
+        setPace(rateFile, pace * 50);
+        emptyFolder(out);
+        syncFolder(out);
+        setPace(rateFile, pace);
+        StickWatch watch;
+        LinuxFileOperations files;
+        std::atomic<bool> ended {false};
+        Clock::time_point end;
+        std::thread runner([&] {
+            runCopies(requestFor(targets, 6, false), files, &watch);
+            end = Clock::now();
+            ended.store(true);
+        });
+        while (!watch.inFinalWait() && !ended.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::seconds(1));
         const bool waiting = !ended.load();
         const auto stopAt = Clock::now();
         watch.stopWaiting();
@@ -208,7 +228,7 @@ StickFigures measureStick(const std::string &folder, const std::string &rateFile
                             (error >= 0 ? figure(error * 100, " %") : std::string("-")) + " |");
     figures.lines.push_back("| \"Отмена\" 3 s into a run replacing 40 x 8 MiB: copies stopped | " +
                             (copies >= 0 ? figure(copies, " s") : std::string("-")) + " |");
-    figures.lines.push_back("| a second \"Отмена\" in its wait for the device: run ended | " +
+    figures.lines.push_back("| \"Отмена\" a second into the wait for 6 x 8 MiB: run ended | " +
                             (wait >= 0 ? figure(wait, " s") : std::string("-")) + " |");
     figures.rows.push_back({"stick", "wait for the device: time left 4 s in within 30 %",
                             error >= 0 ? figure(error * 100, " %") : "the wait was too short",
@@ -216,7 +236,7 @@ StickFigures measureStick(const std::string &folder, const std::string &rateFile
     figures.rows.push_back({"stick", "\"Отмена\" stops the copies of a replacing run within 0.3 s",
                             copies >= 0 ? figure(copies, " s") : "the run ended before",
                             copies >= 0 && copies <= 0.3, true, copies >= 0});
-    figures.rows.push_back({"stick", "a second \"Отмена\" stops its wait within 0.3 s",
+    figures.rows.push_back({"stick", "\"Отмена\" stops the wait for the device within 0.3 s",
                             wait >= 0 ? figure(wait, " s") : "the wait ended before",
                             wait >= 0 && wait <= 0.3, true, wait >= 0});
 

@@ -12,7 +12,6 @@
 #include <mutex>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 
 namespace {
 
@@ -58,24 +57,12 @@ constexpr std::size_t kMostHeld = 1024;
 // keep one more, within what the process may open beside its other files. The usual limit of
 // 1,024 descriptors is a default for programs that use select(), which Klovix does not; the
 // system lets a process raise it up to its hard limit, and a batch asks for what it needs.
-std::size_t heldCopiesLimit()
+std::size_t heldCopiesLimit(LinuxSyscalls &sys)
 {
-    struct rlimit limit;
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return 16;
-    const rlim_t wanted = 2 * kMostHeld + 256;
-    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted &&
-        (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > limit.rlim_cur)) {
-        struct rlimit raised = limit;
-        raised.rlim_cur =
-            limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
-        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
-            limit = raised;
-    }
-    if (limit.rlim_cur == RLIM_INFINITY)
+    const long long open = sys.openFileLimit(2 * qint64(kMostHeld) + 256);
+    if (open < 0)
         return kMostHeld;
-    const rlim_t open = limit.rlim_cur;
-    return std::clamp<std::size_t>(open > 256 ? (open - 256) / 2 : 0, 16, kMostHeld);
+    return std::clamp<std::size_t>(open > 256 ? std::size_t(open - 256) / 2 : 0, 16, kMostHeld);
 }
 
 QByteArray withoutTrailingSeparators(QByteArray path)
@@ -188,8 +175,8 @@ void LinuxFileOperations::hold(qint64 key, std::unique_ptr<NewFile> file, Place 
     // limit counts a folder descriptor for each copy.
     auto folder = std::make_shared<FolderHandle>(std::move(place.folder));
     m_heldBytes += qint64(source->size());
-    m_held.push_back({key, std::move(file), std::move(folder), place.folderPath, place.name,
-                      std::move(source), target});
+    m_held.push_back(
+        {key, std::move(file), std::move(folder), place.name, std::move(source), target});
 }
 
 void LinuxFileOperations::placeHeld(HeldOutcomes &outcomes, WriteOutControl *control)
@@ -283,7 +270,7 @@ qint64 LinuxFileOperations::beginRun(const QString &source, const QString &outpu
     }
     if (m_rootDevice != 0)
         m_writtenAtStart.emplace_back(m_rootDevice, m_sys->deviceSectorsWritten(m_rootDevice));
-    m_heldLimit = heldCopiesLimit();
+    m_heldLimit = heldCopiesLimit(*m_sys);
     const SourceFile::Look first = m_runSource.open(QFile::encodeName(source));
     return first.snapshot ? qint64(first.snapshot->size()) : 0;
 }
@@ -318,7 +305,7 @@ void LinuxFileOperations::endRun()
 // outside one, the path's own folder is taken as it stands.
 LinuxFileOperations::Place LinuxFileOperations::resolve(const QString &path) const
 {
-    const auto nowhere = [](FileStatus status) { return Place {{}, {}, status, {}}; };
+    const auto nowhere = [](FileStatus status) { return Place {{}, {}, status}; };
     if (!isUsablePath(path))
         return nowhere(FileStatus::of(FileProblem::OutsideOutputFolder));
     const QByteArray native = QFile::encodeName(path);
@@ -339,7 +326,7 @@ LinuxFileOperations::Place LinuxFileOperations::resolve(const QString &path) con
         split = splitLast(native);
         opened = openFolder(*m_sys, split.folder);
     }
-    return {std::move(opened.folder), split.name, opened.status, split.folder};
+    return {std::move(opened.folder), split.name, opened.status};
 }
 
 FileStatus LinuxFileOperations::makeFolder(const QString &path)

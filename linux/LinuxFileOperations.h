@@ -61,7 +61,6 @@ private:
         FolderHandle folder;
         QByteArray name;
         FileStatus status;
-        QByteArray folderPath; // relative to the output folder, in a run
     };
 
     Place resolve(const QString &path) const;
@@ -111,7 +110,6 @@ private:
         qint64 key;
         std::unique_ptr<NewFile> file;
         std::shared_ptr<FolderHandle> folder;
-        QByteArray folderPath; // relative to the output folder, by which folders are shared
         QByteArray name;
         SourceSnapshot source;
         QString target;

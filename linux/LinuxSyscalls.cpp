@@ -1,17 +1,18 @@
 #include "linux/LinuxSyscalls.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <mutex>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/openat2.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/sendfile.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
@@ -289,22 +290,26 @@ long long sectorsWrittenBy(dev_t device)
 
 long long LinuxSyscalls::deviceSectorsWritten(dev_t device)
 {
-    {
-        const std::lock_guard<std::mutex> lock(m_blockDevicesLock);
-        for (const auto &[known, block] : m_blockDevices) {
-            if (known == device)
-                return block == 0 ? -1 : sectorsWrittenBy(block);
-        }
+    // Looked up afresh each time, a few times a second at most: a device number may name another
+    // file system once a stick is pulled out and another one put in.
+    if (const long long sectors = sectorsWrittenBy(device); sectors >= 0)
+        return sectors;
+    dev_t source = 0;
+    return mountSourceDevice(device, source) ? sectorsWrittenBy(source) : -1;
+}
+
+long long LinuxSyscalls::openFileLimit(long long wanted)
+{
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 0;
+    const auto asked = rlim_t(wanted);
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < asked &&
+        (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > limit.rlim_cur)) {
+        struct rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? asked : std::min(asked, limit.rlim_max);
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
     }
-    // Looked up once per file system: the mount table is long on some machines.
-    dev_t block = 0;
-    if (sectorsWrittenBy(device) >= 0)
-        block = device;
-    else if (dev_t source = 0; mountSourceDevice(device, source) && sectorsWrittenBy(source) >= 0)
-        block = source;
-    {
-        const std::lock_guard<std::mutex> lock(m_blockDevicesLock);
-        m_blockDevices.emplace_back(device, block);
-    }
-    return block == 0 ? -1 : sectorsWrittenBy(block);
+    return limit.rlim_cur == RLIM_INFINITY ? -1 : (long long)limit.rlim_cur;
 }

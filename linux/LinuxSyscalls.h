@@ -1,9 +1,5 @@
 #pragma once
 
-#include <mutex>
-#include <utility>
-#include <vector>
-
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/vfs.h>
@@ -55,8 +51,7 @@ public:
     // file systems without a device number of their own: btrfs, FUSE on a block device); -1 where
     // no block device stands behind it (memory, network).
     virtual long long deviceSectorsWritten(dev_t device);
-
-private:
-    std::mutex m_blockDevicesLock;
-    std::vector<std::pair<dev_t, dev_t>> m_blockDevices; // file system → block device, 0: none
+    // Raises the process's limit on open descriptors toward `wanted` where the system lets it,
+    // and gives the limit then (RLIMIT_NOFILE; -1 for no limit).
+    virtual long long openFileLimit(long long wanted);
 };

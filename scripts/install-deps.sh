@@ -8,9 +8,11 @@ source "$(dirname "$0")/lib.sh"
 # qt6-tools-dev and qt6-l10n-tools build the program's translation file (lrelease);
 # desktop-file-utils and appstream validate the menu entry and the software-centre metadata;
 # e2fsprogs and mount give the tests a file system of their own on a loop device, exfatprogs and
-# exfat-fuse an exFAT one like a stick's (names that differ in case are one name there);
+# exfat-fuse an exFAT one like a stick's (names that differ in case are one name there), and
+# btrfs-progs a btrfs one (its files are numbered apart from its device); nbdkit and libnbd-bin
+# (nbdfuse) make a slow stick that fails on demand;
 # dbus-daemon runs the private session bus of the desktop-shell tests.
-packages=(cmake g++ make ninja-build clang-format e2fsprogs mount exfatprogs exfat-fuse qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
+packages=(cmake g++ make ninja-build clang-format e2fsprogs mount exfatprogs exfat-fuse btrfs-progs nbdkit libnbd-bin qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
           desktop-file-utils appstream xvfb xauth x11-utils dbus-daemon)
 
 mapfile -t missing < <(missing_packages "${packages[@]}")

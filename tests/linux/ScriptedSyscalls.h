@@ -312,6 +312,12 @@ public:
                               : LinuxSyscalls::deviceSectorsWritten(device);
     }
 
+    long long openFileLimit(long long wanted) override
+    {
+        return fileLimit ? fileLimit : LinuxSyscalls::openFileLimit(wanted);
+    }
+    long long fileLimit = 0; // 0: the process's own
+
     static bool isTemporary(const char *name) { return std::strncmp(name, ".klovix-", 8) == 0; }
 
 private:

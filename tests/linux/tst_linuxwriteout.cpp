@@ -22,7 +22,6 @@
 
 #include <fcntl.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -78,36 +77,6 @@ private:
     std::atomic<qint64> m_ended {0};
     std::atomic<bool> m_finalWait {false};
     std::atomic<bool> m_batchWaiting {false};
-};
-
-// Allows the process few open files for the life of the object, so that a run holds the fewest
-// replacements a batch may have (16) before it puts them in place.
-class FewOpenFiles
-{
-public:
-    FewOpenFiles()
-    {
-        if (::getrlimit(RLIMIT_NOFILE, &m_saved) != 0)
-            return;
-        struct rlimit few = m_saved;
-        few.rlim_cur = std::min<rlim_t>(m_saved.rlim_cur, 256);
-        m_lowered = ::setrlimit(RLIMIT_NOFILE, &few) == 0;
-    }
-    ~FewOpenFiles()
-    {
-        if (m_lowered)
-            ::setrlimit(RLIMIT_NOFILE, &m_saved);
-    }
-    FewOpenFiles(const FewOpenFiles &) = delete;
-    FewOpenFiles &operator=(const FewOpenFiles &) = delete;
-
-    bool lowered() const { return m_lowered; }
-
-private:
-    struct rlimit m_saved
-    {
-    };
-    bool m_lowered = false;
 };
 
 // Whether files in `folder` may be made unnamed (O_TMPFILE): only such copies are held.
@@ -504,10 +473,8 @@ void TestLinuxWriteOut::replacingRunWaitsPerBatch()
     const QStringList names = plannedNames(replacing);
     for (const QString &name : names)
         QVERIFY(write(out + '/' + name, oldContent(name)));
-    const FewOpenFiles fewOpenFiles;
-    QVERIFY(fewOpenFiles.lowered());
-
     ScriptedSyscalls sys;
+    sys.fileLimit = 256; // batches of 16
     sys.syncErrors = std::vector<int>(syncErrors.begin(), syncErrors.end());
     // The stopped batch's write-out takes its time: it ends only after the run has returned.
     std::promise<void> release;
@@ -773,10 +740,8 @@ void TestLinuxWriteOut::heldCopiesInFolders()
     }
     expected.removeDuplicates();
     expected.sort();
-    const FewOpenFiles fewOpenFiles;
-    QVERIFY(fewOpenFiles.lowered());
-
     ScriptedSyscalls sys;
+    sys.fileLimit = 256; // batches of 16
     LinuxFileOperations files(&sys);
     WaitWatcher watcher;
     const CopyOutcome outcome = runCopies(copies, files, &watcher);
