@@ -4,13 +4,17 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSet>
 #include <QTest>
 #include <QWaitCondition>
 
 #include <cerrno>
+#include <chrono>
 #include <limits>
+#include <map>
+#include <thread>
 
 using Failing = QHash<QString, FileStatus>; // target → why its copy fails
 
@@ -21,9 +25,43 @@ Q_DECLARE_METATYPE(CopyOutcome)
 
 namespace {
 
+// What a host and a progress heard, in one order: on one thread, the exact course of a run.
+class Timeline
+{
+public:
+    void add(const QString &event)
+    {
+        const QMutexLocker locker(&m_lock);
+        m_events << event;
+    }
+    QStringList events() const
+    {
+        const QMutexLocker locker(&m_lock);
+        return m_events;
+    }
+
+private:
+    mutable QMutex m_lock;
+    QStringList m_events;
+};
+
+void note(Timeline *timeline, const QString &event)
+{
+    if (timeline)
+        timeline->add(event);
+}
+
+// A target as the messages name it, relative to the output folder.
+QString relativeName(const QString &target)
+{
+    const QString folder = QStringLiteral("/out/");
+    return target.startsWith(folder) ? target.mid(folder.size()) : target;
+}
+
 // Records every host operation; folders and copies named in `failing` fail, each copy reports the
-// source's size in `pieces`. Thread-safe, so that it can stand for file operations that allow
-// parallel copies.
+// source's size in `pieces`. Copies to the targets in `holding` replace a file and are held until
+// placeHeld(), which puts them in place in the order of their keys; `heldBatch` of them make a
+// full batch. Thread-safe, so that it can stand for file operations that allow parallel copies.
 class RecordingHost : public FileOperations
 {
 public:
@@ -38,12 +76,23 @@ public:
     FileStatus copyFile(const QString &source, const QString &target, CopyControl *control) override
     {
         record("copy " + source + " > " + target);
+        m_inFlight.fetchAndAddRelaxed(1);
+        const auto landed = qScopeGuard([this] { m_inFlight.fetchAndAddRelaxed(-1); });
         if (!control)
             m_withoutControl.storeRelaxed(1);
         else
             for (const qint64 piece : pieces)
                 control->bytesWritten(piece);
+        // The held copies take the room that this copy needs until they are put in place.
+        if (fullWhileHeld.contains(target) && holdsCopies())
+            return FileStatus::fromErrno(ENOSPC);
         const FileStatus status = failing.value(target);
+        if (status.ok() && control && holding.contains(target) && control->holdKey() >= 0) {
+            const QMutexLocker locker(&m_lock);
+            m_held.emplace(control->holdKey(), target);
+            m_heldKeys.insert(target, control->holdKey());
+            return FileStatus::of(FileProblem::Held);
+        }
         if (status.ok() && control && madeUnderFoldedName(target))
             control->replacedRunCopy();
         return status;
@@ -58,12 +107,54 @@ public:
     FileStatus writeOut(WriteOutControl *control) override
     {
         ++writeOuts;
+        note(timeline, "write out");
         if (control)
-            control->bytesLeft(unwritten);
+            control->stillWaiting();
         stopHeard = control && control->stopRequested();
-        return writeOutResult;
+        return writeOutResults.isEmpty() ? writeOutResult : writeOutResults.takeFirst();
     }
-    qint64 unwrittenBytes() override { return unwritten; }
+    qint64 deviceBytesWritten() override { return deviceWritten; }
+    bool heldBatchFull() const override
+    {
+        const QMutexLocker locker(&m_lock);
+        return qsizetype(m_held.size()) >= heldBatch;
+    }
+    bool holdsCopies() const override
+    {
+        const QMutexLocker locker(&m_lock);
+        return !m_held.empty();
+    }
+    // A stopped wait puts none in place ("drop"); else each copy is put in place ("place") or
+    // fails for its reason in `placeFailing`.
+    void placeHeld(HeldOutcomes &outcomes, WriteOutControl *control) override
+    {
+        std::map<qint64, QString> batch;
+        {
+            const QMutexLocker locker(&m_lock);
+            ++m_placeCalls;
+            batch.swap(m_held);
+        }
+        // No copy may be in hand while the held ones are put in place; a copying thread that
+        // went on would be caught in the pause.
+        noteInFlight();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        noteInFlight();
+        if (control)
+            control->stillWaiting();
+        const bool stopped = control && control->stopRequested();
+        for (const auto &[key, target] : batch) {
+            record((stopped ? "drop " : "place ") + target);
+            note(timeline, (stopped ? "drop " : "place ") + relativeName(target));
+            outcomes.placed(
+                key, stopped ? FileStatus::of(FileProblem::Cancelled) : placeFailing.value(target),
+                false);
+        }
+    }
+    FileStatus confirmOnDevice(const QString &target) override
+    {
+        confirmed << relativeName(target);
+        return notOnDevice.value(target);
+    }
     void showMessage(const QString &text) { messages << text; }
     // The run as the window makes it: the copies, then the closing message.
     void run(const CopyRequest &request)
@@ -77,6 +168,18 @@ public:
         return m_log;
     }
     bool copiedWithoutControl() const { return m_withoutControl.loadRelaxed(); }
+    int placeCalls() const
+    {
+        const QMutexLocker locker(&m_lock);
+        return m_placeCalls;
+    }
+    int inFlightWhilePlacing() const { return m_inFlightWhilePlacing.loadRelaxed(); }
+    // The key each held copy came with, by its target.
+    QHash<QString, qint64> heldKeys() const
+    {
+        const QMutexLocker locker(&m_lock);
+        return m_heldKeys;
+    }
 
     QStringList messages;
     Failing failing; // a folder's key is "mkdir " and its path
@@ -85,16 +188,31 @@ public:
     QList<qint64> pieces;
     int writeOuts = 0;
     FileStatus writeOutResult;
+    QList<FileStatus> writeOutResults; // the first write-outs' results, before writeOutResult
     bool stopHeard = false;
-    qint64 unwritten = -1;
+    qint64 deviceWritten = -1;
     // Names that differ only in case or composition are one file, as on most sticks.
     bool foldsNames = false;
+    QSet<QString> holding;
+    qsizetype heldBatch = std::numeric_limits<qsizetype>::max();
+    Failing placeFailing;
+    QSet<QString> fullWhileHeld;
+    Failing notOnDevice; // what confirmOnDevice says of a target; the others are on the device
+    QStringList confirmed;
+    Timeline *timeline = nullptr;
 
 private:
     void record(const QString &entry)
     {
         const QMutexLocker locker(&m_lock);
         m_log << entry;
+    }
+
+    void noteInFlight()
+    {
+        const int inFlight = m_inFlight.loadRelaxed();
+        if (inFlight > m_inFlightWhilePlacing.loadRelaxed())
+            m_inFlightWhilePlacing.storeRelaxed(inFlight);
     }
 
     // Whether a copy made earlier in the run stands under a name that this one takes for its own.
@@ -114,10 +232,16 @@ private:
     QStringList m_log;
     QAtomicInt m_withoutControl;
     QSet<QString> m_made;
+    std::map<qint64, QString> m_held;
+    QHash<QString, qint64> m_heldKeys;
+    int m_placeCalls = 0;
+    QAtomicInt m_inFlight;
+    QAtomicInt m_inFlightWhilePlacing;
 };
 
 // Hears a run as the progress window would, and stops it once `stopAfterCopies` copies have
-// ended or `stopAtByte` bytes have been written.
+// ended, `stopAtByte` bytes have been written, or, with `cancelInBatchWait`, a batch's wait for
+// the device has begun.
 class RecordingProgress : public CopyProgress
 {
 public:
@@ -130,6 +254,7 @@ public:
     {
         const QMutexLocker locker(&m_lock);
         inHand << name;
+        note(timeline, "copy " + name);
     }
     void bytesWritten(qint64 bytes) override
     {
@@ -142,6 +267,7 @@ public:
     {
         const QMutexLocker locker(&m_lock);
         ++(made ? this->made : failed);
+        note(timeline, made ? "made" : "failed");
     }
     void earlierCopyReplaced() override
     {
@@ -151,22 +277,43 @@ public:
     bool cancelRequested() const override
     {
         const QMutexLocker locker(&m_lock);
-        return made + failed >= stopAfterCopies || bytes >= stopAtByte;
+        return m_cancelled || made + failed >= stopAfterCopies || bytes >= stopAtByte;
     }
-    void unwrittenBytes(qint64 bytes) override
+    void bytesOnDevice(qint64 bytes) override
     {
         const QMutexLocker locker(&m_lock);
-        unwritten << bytes;
+        onDevice << bytes;
+        if (bytes < 0 || bytes > this->bytes)
+            ++onDeviceBeyondWritten;
     }
-    void writeOutStarted() override
+    void waitForDeviceStarted(bool final) override
     {
         const QMutexLocker locker(&m_lock);
-        ++writeOutStarts;
+        if (m_inBatchWait || finalWaits > 0)
+            ++waitsOutOfTurn;
+        if (final) {
+            ++finalWaits;
+        } else {
+            ++batchWaits;
+            m_inBatchWait = true;
+            m_cancelled = m_cancelled || cancelInBatchWait;
+        }
+        note(timeline, final ? "final wait" : "wait");
+    }
+    void waitForDeviceEnded() override
+    {
+        const QMutexLocker locker(&m_lock);
+        if (!m_inBatchWait)
+            ++waitsOutOfTurn;
+        m_inBatchWait = false;
+        ++batchEnds;
+        note(timeline, "waited");
     }
     bool stopWaitingRequested() const override { return stopWaiting; }
 
     qint64 stopAfterCopies = std::numeric_limits<qint64>::max();
     qint64 stopAtByte = std::numeric_limits<qint64>::max();
+    bool cancelInBatchWait = false;
     QStringList starts;
     QStringList inHand;
     qint64 bytes = 0;
@@ -174,12 +321,21 @@ public:
     qint64 replaced = 0;
     qint64 failed = 0;
     int nonPositiveReports = 0;
-    QList<qint64> unwritten;
-    int writeOutStarts = 0;
+    QList<qint64> onDevice;
+    int onDeviceBeyondWritten = 0; // heard as on the device before the run had written it
+    int finalWaits = 0;
+    int batchWaits = 0;
+    int batchEnds = 0;
+    // A wait that began inside another, a batch's wait begun after the final one, or an end
+    // without its beginning.
+    int waitsOutOfTurn = 0;
     bool stopWaiting = false;
+    Timeline *timeline = nullptr;
 
 private:
     mutable QMutex m_lock;
+    bool m_cancelled = false;
+    bool m_inBatchWait = false;
 };
 
 // Copies in pieces of 100 bytes and, like the real file operations, abandons the copy in hand
@@ -936,21 +1092,23 @@ void TestCopyRun::writeOutEndsTheRun()
     host.writeOutResult = writeOut;
     host.sourceBytes = 100;
     host.pieces = {100};
-    host.unwritten = 1 << 20; // the system's count holds more than this run wrote
+    // The device's count holds more than this run wrote: other programs write to it too.
+    host.deviceWritten = 1 << 20;
     RecordingProgress progress;
     progress.stopAfterCopies = stopAfterCopies;
     progress.stopWaiting = true;
     const CopyOutcome outcome = runCopies(request, host, &progress);
     QCOMPARE(host.writeOuts, writeOuts);
-    QCOMPARE(progress.writeOutStarts, writeOuts);
+    QCOMPARE(progress.finalWaits, writeOuts);
+    QCOMPARE(progress.batchWaits, 0);
     QCOMPARE(host.stopHeard, writeOuts > 0);
     QCOMPARE(outcome.writeOut, writeOut);
     QCOMPARE(::closingMessage(request, outcome).split(u'\n'), lines);
-    // What the progress hears as unwritten is never more than the run wrote so far.
-    for (const qint64 unwritten : progress.unwritten)
-        QVERIFY(unwritten >= 0 && unwritten <= progress.bytes);
+    // What the progress hears as on the device is never more than the run had written by then.
+    QCOMPARE(progress.onDevice.isEmpty(), progress.bytes == 0);
+    QCOMPARE(progress.onDeviceBeyondWritten, 0);
     if (writeOuts > 0)
-        QCOMPARE(progress.unwritten.last(), progress.bytes);
+        QCOMPARE(progress.onDevice.last(), progress.bytes);
 }
 
 class WaitingHost : public RecordingHost
