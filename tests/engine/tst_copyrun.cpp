@@ -78,6 +78,8 @@ public:
         record("copy " + source + " > " + target);
         m_inFlight.fetchAndAddRelaxed(1);
         const auto landed = qScopeGuard([this] { m_inFlight.fetchAndAddRelaxed(-1); });
+        if (target == lingering)
+            m_placingBegun.tryAcquire(1, lingerMs);
         if (!control)
             m_withoutControl.storeRelaxed(1);
         else
@@ -135,10 +137,11 @@ public:
             batch.swap(m_held);
         }
         // No copy may be in hand while the held ones are put in place; a copying thread that
-        // went on would be caught in the pause.
+        // went on would be caught in the pause. Only then does a lingering copy hear of it.
         noteInFlight();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         noteInFlight();
+        m_placingBegun.release();
         if (control)
             control->stillWaiting();
         const bool stopped = control && control->stopRequested();
@@ -200,6 +203,10 @@ public:
     Failing notOnDevice; // what confirmOnDevice says of a target; the others are on the device
     QStringList confirmed;
     Timeline *timeline = nullptr;
+    // The copy to this target stays in hand until held copies are being put in place, or for
+    // lingerMs.
+    QString lingering;
+    int lingerMs = 0;
 
 private:
     void record(const QString &entry)
@@ -237,6 +244,7 @@ private:
     int m_placeCalls = 0;
     QAtomicInt m_inFlight;
     QAtomicInt m_inFlightWhilePlacing;
+    QSemaphore m_placingBegun;
 };
 
 // Hears a run as the progress window would, and stops it once `stopAfterCopies` copies have
@@ -434,6 +442,17 @@ private slots:
     void largeSourceCopiedOnOneThread();
     void fullDiskTriedAgainAlone_data();
     void fullDiskTriedAgainAlone();
+    void heldReplacements_data();
+    void heldReplacements();
+    void noCopyInHandWhilePlacing();
+    void heldCopiesWhenStopped_data();
+    void heldCopiesWhenStopped();
+    void fullDiskWhileHeld_data();
+    void fullDiskWhileHeld();
+    void failedWriteOut_data();
+    void failedWriteOut();
+    void madeRanges_data();
+    void madeRanges();
 };
 
 void TestCopyRun::copyNumberText_data()
@@ -734,6 +753,14 @@ void TestCopyRun::messageTexts_data()
                         "«\u2068f3\u2069»: нет места на диске",
                         "«\u2068f4\u2069»: нет места на диске",
                         "и ещё 11 копий"};
+    CopyOutcome noneKept = outcome(3, 0, 3, 3);
+    noneKept.writeOut = systemError(EIO);
+    QTest::newRow("the device fails and no copy is left made: no line of copies made")
+        << noneKept
+        << QStringList {"Ошибка. Копии не удалось записать на диск: ошибка ввода-вывода",
+                        kFailedHeader, "«\u2068f0\u2069»: нет места на диске",
+                        "«\u2068f1\u2069»: нет места на диске",
+                        "«\u2068f2\u2069»: нет места на диске"};
 }
 
 void TestCopyRun::messageTexts()
@@ -867,6 +894,12 @@ void TestCopyRun::failureReasons_data()
     QTest::newRow("target not a file")
         << FileStatus::of(FileProblem::TargetNotAFile) << "на месте копии стоит не обычный файл";
     QTest::newRow("cancelled") << FileStatus::of(FileProblem::Cancelled) << "запись прервана";
+    QTest::newRow("held, never put in place")
+        << FileStatus::of(FileProblem::Held) << "запись прервана";
+    QTest::newRow("not on the device") << FileStatus {FileProblem::NotOnDevice, EIO}
+                                       << "не сохранена на диске: ошибка ввода-вывода";
+    QTest::newRow("not on the device, no error number")
+        << FileStatus::of(FileProblem::NotOnDevice) << "не сохранена на диске: неизвестная ошибка";
 }
 
 void TestCopyRun::failureReasons()
@@ -1252,6 +1285,436 @@ void TestCopyRun::fullDiskTriedAgainAlone()
     QCOMPARE(progress.bytes, 4 * CrowdedDisk::kSize);
     QCOMPARE(progress.made, 1);
     QCOMPARE(progress.failed, 3);
+}
+
+namespace {
+
+// A course of a run written as one line: "copy 1.htm, made, final wait, write out".
+QStringList steps(const QString &text)
+{
+    return text.isEmpty() ? QStringList() : text.split(QStringLiteral(", "));
+}
+
+QSet<QString> outTargets(const QStringList &names)
+{
+    QSet<QString> targets;
+    for (const QString &name : names)
+        targets.insert("/out/" + name);
+    return targets;
+}
+
+Failing outFailing(const QHash<QString, FileStatus> &byName)
+{
+    Failing failing;
+    for (auto it = byName.cbegin(); it != byName.cend(); ++it)
+        failing.insert("/out/" + it.key(), it.value());
+    return failing;
+}
+
+FileStatus lost(int error)
+{
+    return FileStatus {FileProblem::NotOnDevice, error};
+}
+
+// Five numbered copies of a source of 100 bytes, 1.htm to 5.htm.
+const CopyRequest kFive = numbered(CopyMode::NumberedFlat, "", 1, "", 5);
+
+void setUpFive(RecordingHost &host)
+{
+    host.sourceBytes = 100;
+    host.pieces = {100};
+}
+
+} // namespace
+
+// Copies that replace files come back held; the run counts each only when placeHeld tells how it
+// ended, in the run's order whenever that comes, and puts a full batch in place between two
+// copies, with no copy in hand, inside a wait for the device of its own.
+void TestCopyRun::heldReplacements_data()
+{
+    QTest::addColumn<QStringList>("holding");
+    QTest::addColumn<int>("batch"); // held copies that make a full batch; 0: never full
+    QTest::addColumn<Failing>("failing");
+    QTest::addColumn<Failing>("placeFailing");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("timeline"); // on one thread
+
+    QTest::newRow("batches of two, the last held copy placed in the final wait")
+        << QStringList {"2.htm", "3.htm", "5.htm"} << 2 << Failing() << Failing()
+        << QStringList {kSuccess + "/out"}
+        << steps("copy 1.htm, made, copy 2.htm, copy 3.htm, wait, place 2.htm, made, "
+                 "place 3.htm, made, waited, copy 4.htm, made, copy 5.htm, final wait, "
+                 "place 5.htm, made, write out");
+    QTest::newRow("a held copy fails where it is put: named in the run's order")
+        << QStringList {"2.htm", "4.htm"} << 2 << outFailing({{"3.htm", systemError(EIO)}})
+        << outFailing({{"2.htm", systemError(EACCES)}})
+        << QStringList {"Ошибка. Записано 3 из 5 копий в /out", kFailedHeader,
+                        "«\u20682.htm\u2069»: нет доступа",
+                        "«\u20683.htm\u2069»: ошибка ввода-вывода"}
+        << steps("copy 1.htm, made, copy 2.htm, copy 3.htm, failed, copy 4.htm, wait, "
+                 "place 2.htm, failed, place 4.htm, made, waited, copy 5.htm, made, final wait, "
+                 "write out");
+    QTest::newRow("every copy held, batches of one")
+        << QStringList {"1.htm", "2.htm", "3.htm", "4.htm", "5.htm"} << 1 << Failing() << Failing()
+        << QStringList {kSuccess + "/out"}
+        << steps("copy 1.htm, wait, place 1.htm, made, waited, copy 2.htm, wait, place 2.htm, "
+                 "made, waited, copy 3.htm, wait, place 3.htm, made, waited, copy 4.htm, wait, "
+                 "place 4.htm, made, waited, copy 5.htm, wait, place 5.htm, made, waited, "
+                 "final wait, write out");
+    QTest::newRow("never a full batch: all placed in the final wait")
+        << QStringList {"1.htm", "2.htm", "3.htm", "4.htm", "5.htm"} << 0 << Failing() << Failing()
+        << QStringList {kSuccess + "/out"}
+        << steps("copy 1.htm, copy 2.htm, copy 3.htm, copy 4.htm, copy 5.htm, final wait, "
+                 "place 1.htm, made, place 2.htm, made, place 3.htm, made, place 4.htm, made, "
+                 "place 5.htm, made, write out");
+    Failing readOnly;
+    for (int n = 1; n <= 5; ++n)
+        readOnly.insert(QString("/out/%1.htm").arg(n), systemError(EROFS));
+    QTest::newRow("no held copy can be put in place: nothing to write out")
+        << QStringList {"1.htm", "2.htm", "3.htm", "4.htm", "5.htm"} << 2 << Failing() << readOnly
+        << QStringList {kError, "«\u20681.htm\u2069»: диск только для чтения"}
+        << steps("copy 1.htm, copy 2.htm, wait, place 1.htm, failed, place 2.htm, failed, waited, "
+                 "copy 3.htm, copy 4.htm, wait, place 3.htm, failed, place 4.htm, failed, waited, "
+                 "copy 5.htm, final wait, place 5.htm, failed");
+}
+
+void TestCopyRun::heldReplacements()
+{
+    QFETCH(QStringList, holding);
+    QFETCH(int, batch);
+    QFETCH(Failing, failing);
+    QFETCH(Failing, placeFailing);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, timeline);
+
+    for (const bool parallel : {false, true}) {
+        Timeline heard;
+        RecordingHost host(parallel);
+        setUpFive(host);
+        host.holding = outTargets(holding);
+        if (batch > 0)
+            host.heldBatch = batch;
+        host.failing = failing;
+        host.placeFailing = placeFailing;
+        host.timeline = &heard;
+        RecordingProgress progress;
+        progress.timeline = &heard;
+        const CopyOutcome outcome = runCopies(kFive, host, &progress);
+
+        QCOMPARE(::closingMessage(kFive, outcome).split(u'\n'), lines);
+        if (!parallel)
+            QCOMPARE(heard.events(), timeline);
+        QCOMPARE(progress.made, outcome.made);
+        QCOMPARE(progress.failed, outcome.failed);
+        QCOMPARE(outcome.made + outcome.failed, outcome.planned);
+        QCOMPARE(progress.bytes, 5 * 100);
+        // Each held copy came with its place in the run as its key, and was put in place once.
+        QCOMPARE(host.heldKeys().size(), holding.size());
+        for (const QString &name : holding) {
+            const QString target = "/out/" + name;
+            QCOMPARE(host.heldKeys().value(target, -1), name.chopped(4).toLongLong() - 1);
+            QCOMPARE(host.log().count("place " + target), 1);
+        }
+        QCOMPARE(host.inFlightWhilePlacing(), 0);
+        QCOMPARE(progress.finalWaits, 1);
+        QCOMPARE(progress.batchWaits, progress.batchEnds);
+        QCOMPARE(progress.waitsOutOfTurn, 0);
+        QCOMPARE(host.writeOuts, outcome.made > 0 ? 1 : 0);
+    }
+}
+
+// Two threads: the held copy 1 ends only once copy 2 is in hand, and copy 2 stays in hand until
+// held copies are put in place. The run must wait for copy 2 to end before it puts copy 1 in
+// place, so copy 2 lingers in vain; a run that did not wait would place beside it.
+void TestCopyRun::noCopyInHandWhilePlacing()
+{
+    WaitingHost host("/out/1.htm", "/out/2.htm", 30000);
+    setUpFive(host);
+    host.holding = outTargets({"1.htm"});
+    host.heldBatch = 1;
+    host.lingering = "/out/2.htm";
+    host.lingerMs = 300;
+    RecordingProgress progress;
+    const CopyOutcome outcome = runCopies(kFive, host, &progress);
+
+    QVERIFY(host.awaitedBegunMeanwhile);
+    QCOMPARE(host.inFlightWhilePlacing(), 0);
+    QCOMPARE(host.placeCalls(), 1);
+    QCOMPARE(outcome.made, 5);
+    QCOMPARE(progress.batchWaits, 1);
+    QCOMPARE(progress.batchEnds, 1);
+}
+
+// A batch's wait is stopped by a cancel of the copies: its held copies are dropped, neither made
+// nor failed. Held copies left when the copies are cancelled are complete, and the final wait
+// puts them in place, unless that wait is stopped too.
+void TestCopyRun::heldCopiesWhenStopped_data()
+{
+    QTest::addColumn<int>("batch"); // 0: never full
+    QTest::addColumn<qint64>("stopAtByte");
+    QTest::addColumn<bool>("cancelInBatchWait");
+    QTest::addColumn<bool>("stopWaiting");
+    QTest::addColumn<QStringList>("timeline");
+    QTest::addColumn<QStringList>("lines");
+
+    const qint64 never = std::numeric_limits<qint64>::max();
+    const QStringList waitStopped {
+        "Ожидание записи на диск прервано. Создано %1 из 5 копий в /out, но они, возможно, ещё не "
+        "сохранены на диске.",
+        "Не извлекайте носитель и не выключайте компьютер, пока система не закончит запись."};
+    QTest::newRow("a cancel in a batch's wait drops the batch")
+        << 2 << never << true << false
+        << steps("copy 1.htm, made, copy 2.htm, copy 3.htm, wait, drop 2.htm, drop 3.htm, waited, "
+                 "final wait, write out")
+        << QStringList {"Запись остановлена. Записано 1 из 5 копий в /out"};
+    QTest::newRow("copies cancelled: the held ones placed in the final wait")
+        << 0 << qint64(300) << false << false
+        << steps("copy 1.htm, made, copy 2.htm, copy 3.htm, final wait, place 2.htm, made, "
+                 "place 3.htm, made, write out")
+        << QStringList {"Запись остановлена. Записано 3 из 5 копий в /out"};
+    QTest::newRow("copies cancelled as a batch fills: the final wait places it")
+        << 2 << qint64(300) << false << false
+        << steps("copy 1.htm, made, copy 2.htm, copy 3.htm, final wait, place 2.htm, made, "
+                 "place 3.htm, made, write out")
+        << QStringList {"Запись остановлена. Записано 3 из 5 копий в /out"};
+    QTest::newRow("the final wait stopped: the held copies dropped")
+        << 0 << never << false << true
+        << steps("copy 1.htm, made, copy 2.htm, copy 3.htm, copy 4.htm, made, copy 5.htm, made, "
+                 "final wait, drop 2.htm, drop 3.htm, write out")
+        << QStringList {waitStopped[0].arg(3), waitStopped[1]};
+    QTest::newRow("copies cancelled, then the final wait stopped")
+        << 0 << qint64(300) << false << true
+        << steps("copy 1.htm, made, copy 2.htm, copy 3.htm, final wait, drop 2.htm, drop 3.htm, "
+                 "write out")
+        << QStringList {waitStopped[0].arg(1), waitStopped[1]};
+}
+
+void TestCopyRun::heldCopiesWhenStopped()
+{
+    QFETCH(int, batch);
+    QFETCH(qint64, stopAtByte);
+    QFETCH(bool, cancelInBatchWait);
+    QFETCH(bool, stopWaiting);
+    QFETCH(QStringList, timeline);
+    QFETCH(QStringList, lines);
+
+    Timeline heard;
+    RecordingHost host;
+    setUpFive(host);
+    host.holding = outTargets({"2.htm", "3.htm"});
+    if (batch > 0)
+        host.heldBatch = batch;
+    // A wait that its control stops ends at once as stopped.
+    host.writeOutResult = stopWaiting ? FileStatus::of(FileProblem::Cancelled) : FileStatus();
+    host.timeline = &heard;
+    RecordingProgress progress;
+    progress.stopAtByte = stopAtByte;
+    progress.cancelInBatchWait = cancelInBatchWait;
+    progress.stopWaiting = stopWaiting;
+    progress.timeline = &heard;
+    const CopyOutcome outcome = runCopies(kFive, host, &progress);
+
+    QCOMPARE(heard.events(), timeline);
+    QCOMPARE(::closingMessage(kFive, outcome).split(u'\n'), lines);
+    QVERIFY(outcome.stopped());
+    QCOMPARE(outcome.failed, 0);
+    QCOMPARE(progress.made, outcome.made);
+    QCOMPARE(progress.failed, 0);
+    QCOMPARE(progress.waitsOutOfTurn, 0);
+    QVERIFY(!host.holdsCopies());
+}
+
+// Held copies take room beside the files they are to replace: a copy that finds the disk full
+// has them put in place first, then is tried once more.
+void TestCopyRun::fullDiskWhileHeld_data()
+{
+    QTest::addColumn<bool>("parallel");
+    QTest::addColumn<Failing>("failing");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("timeline"); // on one thread
+
+    const QStringList made = steps(
+        "copy 1.htm, copy 2.htm, copy 3.htm, wait, place 1.htm, made, place 2.htm, made, waited, "
+        "made, copy 4.htm, made, copy 5.htm, made, final wait, write out");
+    QTest::newRow("one thread: made on its second try")
+        << false << Failing() << QStringList {kSuccess + "/out"} << made;
+    QTest::newRow("two threads: made on its second try")
+        << true << Failing() << QStringList {kSuccess + "/out"} << QStringList();
+    const Failing full = outFailing({{"3.htm", systemError(ENOSPC)}});
+    const QStringList stillFull {"Ошибка. Записано 4 из 5 копий в /out", kFailedHeader,
+                                 "«\u20683.htm\u2069»: нет места на диске"};
+    QTest::newRow("one thread: still full")
+        << false << full << stillFull
+        << steps("copy 1.htm, copy 2.htm, copy 3.htm, wait, place 1.htm, made, place 2.htm, made, "
+                 "waited, failed, copy 4.htm, made, copy 5.htm, made, final wait, write out");
+    QTest::newRow("two threads: still full") << true << full << stillFull << QStringList();
+}
+
+void TestCopyRun::fullDiskWhileHeld()
+{
+    QFETCH(bool, parallel);
+    QFETCH(Failing, failing);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, timeline);
+
+    Timeline heard;
+    RecordingHost host(parallel);
+    setUpFive(host);
+    host.holding = outTargets({"1.htm", "2.htm"});
+    host.fullWhileHeld = outTargets({"3.htm"});
+    host.failing = failing;
+    host.timeline = &heard;
+    RecordingProgress progress;
+    progress.timeline = &heard;
+    const CopyOutcome outcome = runCopies(kFive, host, &progress);
+
+    QCOMPARE(::closingMessage(kFive, outcome).split(u'\n'), lines);
+    if (!parallel)
+        QCOMPARE(heard.events(), timeline);
+    // A try that met the full disk while copies were held is followed by their placing, then
+    // by the next try.
+    const QStringList log = host.log();
+    const QString copy3 = QStringLiteral("copy /src/page.htm > /out/3.htm");
+    const qsizetype first = log.indexOf(copy3);
+    const qsizetype second = log.indexOf(copy3, first + 1);
+    if (!parallel)
+        QVERIFY(second > first);
+    if (second > first) {
+        const QStringList between = log.mid(first + 1, second - first - 1);
+        QVERIFY2(between.contains("place /out/1.htm") || between.contains("place /out/2.htm"),
+                 qPrintable(between.join(u'\n')));
+    }
+    QCOMPARE(log.count("place /out/1.htm"), 1);
+    QCOMPARE(log.count("place /out/2.htm"), 1);
+    QCOMPARE(host.inFlightWhilePlacing(), 0);
+    // A copy tried twice still accounts for the source's size once.
+    QCOMPARE(progress.bytes, 5 * 100);
+    QCOMPARE(progress.made, outcome.made);
+    QCOMPARE(progress.failed, outcome.failed);
+    QCOMPARE(progress.batchWaits, progress.batchEnds);
+    QCOMPARE(progress.finalWaits, 1);
+    QCOMPARE(progress.waitsOutOfTurn, 0);
+}
+
+// A write-out that failed has each copy made asked whether it reached the device; those that
+// did not are failures of their own, and a second write-out tells whether the rest are there.
+void TestCopyRun::failedWriteOut_data()
+{
+    QTest::addColumn<Failing>("failing");
+    QTest::addColumn<QList<FileStatus>>("writeOuts"); // the results in turn
+    QTest::addColumn<Failing>("notOnDevice");
+    QTest::addColumn<QStringList>("confirmed"); // the copies asked
+    QTest::addColumn<QStringList>("lines");
+
+    const QString eio = QStringLiteral("ошибка ввода-вывода");
+    const QString bLost = "«\u2068b\u2069»: не сохранена на диске: " + eio;
+    const Failing b = outFailing({{"b", lost(EIO)}});
+    QTest::newRow("b lost, the second write-out succeeds")
+        << Failing() << QList<FileStatus> {systemError(EIO), FileStatus()} << b
+        << QStringList {"a", "b", "c"}
+        << QStringList {"Ошибка. Записано 2 из 3 копий в /out", kFailedHeader, bLost};
+    QTest::newRow("b lost, the second write-out fails too")
+        << Failing() << QList<FileStatus> {systemError(EIO), systemError(EIO)} << b
+        << QStringList {"a", "b", "c"}
+        << QStringList {"Ошибка. Копии не удалось записать на диск: " + eio,
+                        "Создано 2 из 3 копий в /out, но на диске они могут быть неполными или "
+                        "отсутствовать.",
+                        kFailedHeader, bLost};
+    QTest::newRow("a copy that failed is not asked")
+        << outFailing({{"a", systemError(EACCES)}})
+        << QList<FileStatus> {systemError(EIO), FileStatus()} << b << QStringList {"b", "c"}
+        << QStringList {"Ошибка. Записано 1 из 3 копий в /out", kFailedHeader,
+                        "«\u2068a\u2069»: нет доступа", bLost};
+    QTest::newRow("every copy lost, the device still failing: none said made")
+        << Failing() << QList<FileStatus> {systemError(EIO), systemError(EIO)}
+        << outFailing({{"a", lost(EIO)}, {"b", lost(EIO)}, {"c", lost(EIO)}})
+        << QStringList {"a", "b", "c"}
+        << QStringList {"Ошибка. Копии не удалось записать на диск: " + eio, kFailedHeader,
+                        "«\u2068a\u2069»: не сохранена на диске: " + eio, bLost,
+                        "«\u2068c\u2069»: не сохранена на диске: " + eio};
+    QTest::newRow("every copy found on the device, the device well again")
+        << Failing() << QList<FileStatus> {systemError(EIO), FileStatus()} << Failing()
+        << QStringList {"a", "b", "c"} << QStringList {kSuccess + "/out"};
+    QTest::newRow("the wait stopped: nothing asked")
+        << Failing() << QList<FileStatus> {FileStatus::of(FileProblem::Cancelled)} << b
+        << QStringList()
+        << QStringList {"Ожидание записи на диск прервано. Создано 3 из 3 копий в /out, но они, "
+                        "возможно, ещё не сохранены на диске.",
+                        "Не извлекайте носитель и не выключайте компьютер, пока система не "
+                        "закончит запись."};
+}
+
+void TestCopyRun::failedWriteOut()
+{
+    QFETCH(Failing, failing);
+    QFETCH(QList<FileStatus>, writeOuts);
+    QFETCH(Failing, notOnDevice);
+    QFETCH(QStringList, confirmed);
+    QFETCH(QStringList, lines);
+
+    const CopyRequest request = list(CopyMode::ListFlat, "\r\na\r\nb\r\nc\r\n");
+    RecordingHost host;
+    host.failing = failing;
+    host.writeOutResults = writeOuts;
+    host.notOnDevice = notOnDevice;
+    RecordingProgress progress;
+    const CopyOutcome outcome = runCopies(request, host, &progress);
+
+    QCOMPARE(host.confirmed, confirmed);
+    QCOMPARE(host.writeOuts, qsizetype(writeOuts.size()));
+    QCOMPARE(outcome.writeOut, writeOuts.last());
+    QCOMPARE(::closingMessage(request, outcome).split(u'\n'), lines);
+    QCOMPARE(outcome.made + outcome.failed, outcome.planned);
+    QCOMPARE(progress.finalWaits, 1);
+}
+
+// The tally keeps the places of the copies made as runs of consecutive places, heard in any
+// order, as two threads and the held copies bring them.
+void TestCopyRun::madeRanges_data()
+{
+    QTest::addColumn<QList<qint64>>("recorded");
+    QTest::addColumn<QString>("made"); // runs "first-last" and single places
+
+    QTest::newRow("none") << QList<qint64>() << "";
+    QTest::newRow("in order") << QList<qint64> {0, 1, 2, 3} << "0-3";
+    QTest::newRow("backwards") << QList<qint64> {3, 2, 1, 0} << "0-3";
+    QTest::newRow("gaps") << QList<qint64> {0, 2, 4} << "0 2 4";
+    QTest::newRow("a gap filled joins two runs") << QList<qint64> {0, 1, 3, 4, 2} << "0-4";
+    QTest::newRow("a run grown at its start") << QList<qint64> {5, 6, 4, 3} << "3-6";
+    QTest::newRow("pairs out of order") << QList<qint64> {1, 0, 3, 2, 5, 4, 7} << "0-5 7";
+    QTest::newRow("a repeat inside a run") << QList<qint64> {0, 1, 2, 1} << "0-2";
+    QTest::newRow("a repeat at a run's start") << QList<qint64> {4, 5, 4} << "4-5";
+    QTest::newRow("a repeat at a run's end") << QList<qint64> {4, 5, 5, 6} << "4-6";
+    QTest::newRow("a lone place twice") << QList<qint64> {7, 7} << "7";
+    QTest::newRow("far places") << QList<qint64> {1000000000001, 999999999999, 1000000000000}
+                                << "999999999999-1000000000001";
+}
+
+void TestCopyRun::madeRanges()
+{
+    QFETCH(QList<qint64>, recorded);
+    QFETCH(QString, made);
+
+    QSet<qint64> expected;
+    for (const QString &run : made.split(u' ', Qt::SkipEmptyParts)) {
+        const QStringList ends = run.split(u'-');
+        for (qint64 place = ends.first().toLongLong(); place <= ends.last().toLongLong(); ++place)
+            expected.insert(place);
+    }
+
+    CopyTally tally;
+    for (const qint64 place : recorded)
+        tally.recordMade(place);
+
+    // Every place heard and its neighbours, where a run might end one too early or too late.
+    QSet<qint64> probes {0};
+    for (const qint64 place : std::as_const(expected))
+        probes << place - 1 << place << place + 1;
+    for (const qint64 place : std::as_const(probes))
+        QVERIFY2(tally.wasMade(place) == expected.contains(place),
+                 qPrintable(QString::number(place)));
+    if (QSet<qint64>(recorded.cbegin(), recorded.cend()).size() == recorded.size())
+        QCOMPARE(tally.made(), qint64(recorded.size()));
 }
 
 QTEST_APPLESS_MAIN(TestCopyRun)
