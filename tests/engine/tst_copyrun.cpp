@@ -78,6 +78,10 @@ public:
         record("copy " + source + " > " + target);
         m_inFlight.fetchAndAddRelaxed(1);
         const auto landed = qScopeGuard([this] { m_inFlight.fetchAndAddRelaxed(-1); });
+        const qint64 key = control ? control->holdKey() : -1;
+        const auto ended = qScopeGuard([this, key] { endPair(key); });
+        if (key >= 0 && key % 2 == 0 && key + 1 < reversePairsBelow)
+            awaitPair(key + 1);
         if (target == lingering)
             m_placingBegun.tryAcquire(1, lingerMs);
         if (!control)
@@ -203,6 +207,9 @@ public:
     Failing notOnDevice; // what confirmOnDevice says of a target; the others are on the device
     QStringList confirmed;
     Timeline *timeline = nullptr;
+    // On two threads, the copy at each even place below this one ends only after the copy at
+    // the next place: a pair's later copy is made first.
+    qint64 reversePairsBelow = 0;
     // The copy to this target stays in hand until held copies are being put in place, or for
     // lingerMs.
     QString lingering;
@@ -213,6 +220,19 @@ private:
     {
         const QMutexLocker locker(&m_lock);
         m_log << entry;
+    }
+
+    void awaitPair(qint64 key)
+    {
+        QMutexLocker locker(&m_pairLock);
+        const QDeadlineTimer patience(30000);
+        while (!m_pairsEnded.contains(key) && m_pairEnded.wait(&m_pairLock, patience)) { }
+    }
+    void endPair(qint64 key)
+    {
+        const QMutexLocker locker(&m_pairLock);
+        m_pairsEnded.insert(key);
+        m_pairEnded.wakeAll();
     }
 
     void noteInFlight()
@@ -245,6 +265,9 @@ private:
     QAtomicInt m_inFlight;
     QAtomicInt m_inFlightWhilePlacing;
     QSemaphore m_placingBegun;
+    QMutex m_pairLock;
+    QWaitCondition m_pairEnded;
+    QSet<qint64> m_pairsEnded;
 };
 
 // Hears a run as the progress window would, and stops it once `stopAfterCopies` copies have
@@ -826,8 +849,12 @@ void TestCopyRun::namesFellTogether()
     QFETCH(QStringList, lines);
     QFETCH(qint64, files);
 
-    for (const bool parallel : {false, true}) {
-        RecordingHost host(parallel);
+    // One thread; two; two where of each pair of places the later copy is made first, so that
+    // the copy of the earlier place is the one that replaces.
+    for (const int threads : {1, 2, -2}) {
+        RecordingHost host(threads != 1);
+        if (threads < 0)
+            host.reversePairsBelow = CopyPlan(request).size();
         host.foldsNames = true;
         host.failing = failing;
         RecordingProgress progress;
