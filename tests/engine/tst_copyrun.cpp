@@ -1443,7 +1443,11 @@ void TestCopyRun::heldReplacements()
             QCOMPARE(host.log().count("place " + target), 1);
         }
         QCOMPARE(host.inFlightWhilePlacing(), 0);
-        QCOMPARE(progress.finalWaits, 1);
+        // The final wait comes once, when copies were made or some were held to the end (on two
+        // threads the last batch may have taken them all).
+        const bool placedAtTheEnd = host.placeCalls() == progress.batchWaits + 1;
+        QVERIFY(placedAtTheEnd || host.placeCalls() == progress.batchWaits);
+        QCOMPARE(progress.finalWaits, outcome.made > 0 || placedAtTheEnd ? 1 : 0);
         QCOMPARE(progress.batchWaits, progress.batchEnds);
         QCOMPARE(progress.waitsOutOfTurn, 0);
         QCOMPARE(host.writeOuts, outcome.made > 0 ? 1 : 0);
