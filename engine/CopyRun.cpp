@@ -279,6 +279,10 @@ private:
     // waited for instead.
     void placeHeld()
     {
+        // A stopping run would stop a batch's wait at once and drop its complete copies; the
+        // final wait puts them in place instead, as it does the copies of a batch not yet full.
+        if (m_run.stopping())
+            return;
         {
             std::unique_lock<std::mutex> lock(m_run.heldLock);
             if (m_run.placing) {

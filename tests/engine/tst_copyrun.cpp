@@ -4,13 +4,17 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSet>
 #include <QTest>
 #include <QWaitCondition>
 
 #include <cerrno>
+#include <chrono>
 #include <limits>
+#include <map>
+#include <thread>
 
 using Failing = QHash<QString, FileStatus>; // target → why its copy fails
 
@@ -21,9 +25,43 @@ Q_DECLARE_METATYPE(CopyOutcome)
 
 namespace {
 
+// What a host and a progress heard, in one order: on one thread, the exact course of a run.
+class Timeline
+{
+public:
+    void add(const QString &event)
+    {
+        const QMutexLocker locker(&m_lock);
+        m_events << event;
+    }
+    QStringList events() const
+    {
+        const QMutexLocker locker(&m_lock);
+        return m_events;
+    }
+
+private:
+    mutable QMutex m_lock;
+    QStringList m_events;
+};
+
+void note(Timeline *timeline, const QString &event)
+{
+    if (timeline)
+        timeline->add(event);
+}
+
+// A target as the messages name it, relative to the output folder.
+QString relativeName(const QString &target)
+{
+    const QString folder = QStringLiteral("/out/");
+    return target.startsWith(folder) ? target.mid(folder.size()) : target;
+}
+
 // Records every host operation; folders and copies named in `failing` fail, each copy reports the
-// source's size in `pieces`. Thread-safe, so that it can stand for file operations that allow
-// parallel copies.
+// source's size in `pieces`. Copies to the targets in `holding` replace a file and are held until
+// placeHeld(), which puts them in place in the order of their keys; `heldBatch` of them make a
+// full batch. Thread-safe, so that it can stand for file operations that allow parallel copies.
 class RecordingHost : public FileOperations
 {
 public:
@@ -38,12 +76,29 @@ public:
     FileStatus copyFile(const QString &source, const QString &target, CopyControl *control) override
     {
         record("copy " + source + " > " + target);
+        m_inFlight.fetchAndAddRelaxed(1);
+        const auto landed = qScopeGuard([this] { m_inFlight.fetchAndAddRelaxed(-1); });
+        const qint64 key = control ? control->holdKey() : -1;
+        const auto ended = qScopeGuard([this, key] { endPair(key); });
+        if (key >= 0 && key % 2 == 0 && key + 1 < reversePairsBelow)
+            awaitPair(key + 1);
+        if (target == lingering)
+            m_placingBegun.tryAcquire(1, lingerMs);
         if (!control)
             m_withoutControl.storeRelaxed(1);
         else
             for (const qint64 piece : pieces)
                 control->bytesWritten(piece);
+        // The held copies take the room that this copy needs until they are put in place.
+        if (fullWhileHeld.contains(target) && holdsCopies())
+            return FileStatus::fromErrno(ENOSPC);
         const FileStatus status = failing.value(target);
+        if (status.ok() && control && holding.contains(target) && control->holdKey() >= 0) {
+            const QMutexLocker locker(&m_lock);
+            m_held.emplace(control->holdKey(), target);
+            m_heldKeys.insert(target, control->holdKey());
+            return FileStatus::of(FileProblem::Held);
+        }
         if (status.ok() && control && madeUnderFoldedName(target))
             control->replacedRunCopy();
         return status;
@@ -58,12 +113,55 @@ public:
     FileStatus writeOut(WriteOutControl *control) override
     {
         ++writeOuts;
+        note(timeline, "write out");
         if (control)
-            control->bytesLeft(unwritten);
+            control->stillWaiting();
         stopHeard = control && control->stopRequested();
-        return writeOutResult;
+        return writeOutResults.isEmpty() ? writeOutResult : writeOutResults.takeFirst();
     }
-    qint64 unwrittenBytes() override { return unwritten; }
+    qint64 deviceBytesWritten() override { return deviceWritten; }
+    bool heldBatchFull() const override
+    {
+        const QMutexLocker locker(&m_lock);
+        return qsizetype(m_held.size()) >= heldBatch;
+    }
+    bool holdsCopies() const override
+    {
+        const QMutexLocker locker(&m_lock);
+        return !m_held.empty();
+    }
+    // A stopped wait puts none in place ("drop"); else each copy is put in place ("place") or
+    // fails for its reason in `placeFailing`.
+    void placeHeld(HeldOutcomes &outcomes, WriteOutControl *control) override
+    {
+        std::map<qint64, QString> batch;
+        {
+            const QMutexLocker locker(&m_lock);
+            ++m_placeCalls;
+            batch.swap(m_held);
+        }
+        // No copy may be in hand while the held ones are put in place; a copying thread that
+        // went on would be caught in the pause. Only then does a lingering copy hear of it.
+        noteInFlight();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        noteInFlight();
+        m_placingBegun.release();
+        if (control)
+            control->stillWaiting();
+        const bool stopped = control && control->stopRequested();
+        for (const auto &[key, target] : batch) {
+            record((stopped ? "drop " : "place ") + target);
+            note(timeline, (stopped ? "drop " : "place ") + relativeName(target));
+            outcomes.placed(
+                key, stopped ? FileStatus::of(FileProblem::Cancelled) : placeFailing.value(target),
+                false);
+        }
+    }
+    FileStatus confirmOnDevice(const QString &target) override
+    {
+        confirmed << relativeName(target);
+        return notOnDevice.value(target);
+    }
     void showMessage(const QString &text) { messages << text; }
     // The run as the window makes it: the copies, then the closing message.
     void run(const CopyRequest &request)
@@ -77,6 +175,18 @@ public:
         return m_log;
     }
     bool copiedWithoutControl() const { return m_withoutControl.loadRelaxed(); }
+    int placeCalls() const
+    {
+        const QMutexLocker locker(&m_lock);
+        return m_placeCalls;
+    }
+    int inFlightWhilePlacing() const { return m_inFlightWhilePlacing.loadRelaxed(); }
+    // The key each held copy came with, by its target.
+    QHash<QString, qint64> heldKeys() const
+    {
+        const QMutexLocker locker(&m_lock);
+        return m_heldKeys;
+    }
 
     QStringList messages;
     Failing failing; // a folder's key is "mkdir " and its path
@@ -85,16 +195,51 @@ public:
     QList<qint64> pieces;
     int writeOuts = 0;
     FileStatus writeOutResult;
+    QList<FileStatus> writeOutResults; // the first write-outs' results, before writeOutResult
     bool stopHeard = false;
-    qint64 unwritten = -1;
+    qint64 deviceWritten = -1;
     // Names that differ only in case or composition are one file, as on most sticks.
     bool foldsNames = false;
+    QSet<QString> holding;
+    qsizetype heldBatch = std::numeric_limits<qsizetype>::max();
+    Failing placeFailing;
+    QSet<QString> fullWhileHeld;
+    Failing notOnDevice; // what confirmOnDevice says of a target; the others are on the device
+    QStringList confirmed;
+    Timeline *timeline = nullptr;
+    // On two threads, the copy at each even place below this one ends only after the copy at
+    // the next place: a pair's later copy is made first.
+    qint64 reversePairsBelow = 0;
+    // The copy to this target stays in hand until held copies are being put in place, or for
+    // lingerMs.
+    QString lingering;
+    int lingerMs = 0;
 
 private:
     void record(const QString &entry)
     {
         const QMutexLocker locker(&m_lock);
         m_log << entry;
+    }
+
+    void awaitPair(qint64 key)
+    {
+        QMutexLocker locker(&m_pairLock);
+        const QDeadlineTimer patience(30000);
+        while (!m_pairsEnded.contains(key) && m_pairEnded.wait(&m_pairLock, patience)) { }
+    }
+    void endPair(qint64 key)
+    {
+        const QMutexLocker locker(&m_pairLock);
+        m_pairsEnded.insert(key);
+        m_pairEnded.wakeAll();
+    }
+
+    void noteInFlight()
+    {
+        const int inFlight = m_inFlight.loadRelaxed();
+        if (inFlight > m_inFlightWhilePlacing.loadRelaxed())
+            m_inFlightWhilePlacing.storeRelaxed(inFlight);
     }
 
     // Whether a copy made earlier in the run stands under a name that this one takes for its own.
@@ -114,10 +259,20 @@ private:
     QStringList m_log;
     QAtomicInt m_withoutControl;
     QSet<QString> m_made;
+    std::map<qint64, QString> m_held;
+    QHash<QString, qint64> m_heldKeys;
+    int m_placeCalls = 0;
+    QAtomicInt m_inFlight;
+    QAtomicInt m_inFlightWhilePlacing;
+    QSemaphore m_placingBegun;
+    QMutex m_pairLock;
+    QWaitCondition m_pairEnded;
+    QSet<qint64> m_pairsEnded;
 };
 
 // Hears a run as the progress window would, and stops it once `stopAfterCopies` copies have
-// ended or `stopAtByte` bytes have been written.
+// ended, `stopAtByte` bytes have been written, or, with `cancelInBatchWait`, a batch's wait for
+// the device has begun.
 class RecordingProgress : public CopyProgress
 {
 public:
@@ -130,6 +285,7 @@ public:
     {
         const QMutexLocker locker(&m_lock);
         inHand << name;
+        note(timeline, "copy " + name);
     }
     void bytesWritten(qint64 bytes) override
     {
@@ -142,6 +298,7 @@ public:
     {
         const QMutexLocker locker(&m_lock);
         ++(made ? this->made : failed);
+        note(timeline, made ? "made" : "failed");
     }
     void earlierCopyReplaced() override
     {
@@ -151,22 +308,43 @@ public:
     bool cancelRequested() const override
     {
         const QMutexLocker locker(&m_lock);
-        return made + failed >= stopAfterCopies || bytes >= stopAtByte;
+        return m_cancelled || made + failed >= stopAfterCopies || bytes >= stopAtByte;
     }
-    void unwrittenBytes(qint64 bytes) override
+    void bytesOnDevice(qint64 bytes) override
     {
         const QMutexLocker locker(&m_lock);
-        unwritten << bytes;
+        onDevice << bytes;
+        if (bytes < 0 || bytes > this->bytes)
+            ++onDeviceBeyondWritten;
     }
-    void writeOutStarted() override
+    void waitForDeviceStarted(bool final) override
     {
         const QMutexLocker locker(&m_lock);
-        ++writeOutStarts;
+        if (m_inBatchWait || finalWaits > 0)
+            ++waitsOutOfTurn;
+        if (final) {
+            ++finalWaits;
+        } else {
+            ++batchWaits;
+            m_inBatchWait = true;
+            m_cancelled = m_cancelled || cancelInBatchWait;
+        }
+        note(timeline, final ? "final wait" : "wait");
+    }
+    void waitForDeviceEnded() override
+    {
+        const QMutexLocker locker(&m_lock);
+        if (!m_inBatchWait)
+            ++waitsOutOfTurn;
+        m_inBatchWait = false;
+        ++batchEnds;
+        note(timeline, "waited");
     }
     bool stopWaitingRequested() const override { return stopWaiting; }
 
     qint64 stopAfterCopies = std::numeric_limits<qint64>::max();
     qint64 stopAtByte = std::numeric_limits<qint64>::max();
+    bool cancelInBatchWait = false;
     QStringList starts;
     QStringList inHand;
     qint64 bytes = 0;
@@ -174,12 +352,21 @@ public:
     qint64 replaced = 0;
     qint64 failed = 0;
     int nonPositiveReports = 0;
-    QList<qint64> unwritten;
-    int writeOutStarts = 0;
+    QList<qint64> onDevice;
+    int onDeviceBeyondWritten = 0; // heard as on the device before the run had written it
+    int finalWaits = 0;
+    int batchWaits = 0;
+    int batchEnds = 0;
+    // A wait that began inside another, a batch's wait begun after the final one, or an end
+    // without its beginning.
+    int waitsOutOfTurn = 0;
     bool stopWaiting = false;
+    Timeline *timeline = nullptr;
 
 private:
     mutable QMutex m_lock;
+    bool m_cancelled = false;
+    bool m_inBatchWait = false;
 };
 
 // Copies in pieces of 100 bytes and, like the real file operations, abandons the copy in hand
@@ -278,6 +465,17 @@ private slots:
     void largeSourceCopiedOnOneThread();
     void fullDiskTriedAgainAlone_data();
     void fullDiskTriedAgainAlone();
+    void heldReplacements_data();
+    void heldReplacements();
+    void noCopyInHandWhilePlacing();
+    void heldCopiesWhenStopped_data();
+    void heldCopiesWhenStopped();
+    void fullDiskWhileHeld_data();
+    void fullDiskWhileHeld();
+    void failedWriteOut_data();
+    void failedWriteOut();
+    void madeRanges_data();
+    void madeRanges();
 };
 
 void TestCopyRun::copyNumberText_data()
@@ -578,6 +776,14 @@ void TestCopyRun::messageTexts_data()
                         "«\u2068f3\u2069»: нет места на диске",
                         "«\u2068f4\u2069»: нет места на диске",
                         "и ещё 11 копий"};
+    CopyOutcome noneKept = outcome(3, 0, 3, 3);
+    noneKept.writeOut = systemError(EIO);
+    QTest::newRow("the device fails and no copy is left made: no line of copies made")
+        << noneKept
+        << QStringList {"Ошибка. Копии не удалось записать на диск: ошибка ввода-вывода",
+                        kFailedHeader, "«\u2068f0\u2069»: нет места на диске",
+                        "«\u2068f1\u2069»: нет места на диске",
+                        "«\u2068f2\u2069»: нет места на диске"};
 }
 
 void TestCopyRun::messageTexts()
@@ -643,8 +849,12 @@ void TestCopyRun::namesFellTogether()
     QFETCH(QStringList, lines);
     QFETCH(qint64, files);
 
-    for (const bool parallel : {false, true}) {
-        RecordingHost host(parallel);
+    // One thread; two; two where of each pair of places the later copy is made first, so that
+    // the copy of the earlier place is the one that replaces.
+    for (const int threads : {1, 2, -2}) {
+        RecordingHost host(threads != 1);
+        if (threads < 0)
+            host.reversePairsBelow = CopyPlan(request).size();
         host.foldsNames = true;
         host.failing = failing;
         RecordingProgress progress;
@@ -711,6 +921,12 @@ void TestCopyRun::failureReasons_data()
     QTest::newRow("target not a file")
         << FileStatus::of(FileProblem::TargetNotAFile) << "на месте копии стоит не обычный файл";
     QTest::newRow("cancelled") << FileStatus::of(FileProblem::Cancelled) << "запись прервана";
+    QTest::newRow("held, never put in place")
+        << FileStatus::of(FileProblem::Held) << "запись прервана";
+    QTest::newRow("not on the device") << FileStatus {FileProblem::NotOnDevice, EIO}
+                                       << "не сохранена на диске: ошибка ввода-вывода";
+    QTest::newRow("not on the device, no error number")
+        << FileStatus::of(FileProblem::NotOnDevice) << "не сохранена на диске: неизвестная ошибка";
 }
 
 void TestCopyRun::failureReasons()
@@ -936,21 +1152,23 @@ void TestCopyRun::writeOutEndsTheRun()
     host.writeOutResult = writeOut;
     host.sourceBytes = 100;
     host.pieces = {100};
-    host.unwritten = 1 << 20; // the system's count holds more than this run wrote
+    // The device's count holds more than this run wrote: other programs write to it too.
+    host.deviceWritten = 1 << 20;
     RecordingProgress progress;
     progress.stopAfterCopies = stopAfterCopies;
     progress.stopWaiting = true;
     const CopyOutcome outcome = runCopies(request, host, &progress);
     QCOMPARE(host.writeOuts, writeOuts);
-    QCOMPARE(progress.writeOutStarts, writeOuts);
+    QCOMPARE(progress.finalWaits, writeOuts);
+    QCOMPARE(progress.batchWaits, 0);
     QCOMPARE(host.stopHeard, writeOuts > 0);
     QCOMPARE(outcome.writeOut, writeOut);
     QCOMPARE(::closingMessage(request, outcome).split(u'\n'), lines);
-    // What the progress hears as unwritten is never more than the run wrote so far.
-    for (const qint64 unwritten : progress.unwritten)
-        QVERIFY(unwritten >= 0 && unwritten <= progress.bytes);
+    // What the progress hears as on the device is never more than the run had written by then.
+    QCOMPARE(progress.onDevice.isEmpty(), progress.bytes == 0);
+    QCOMPARE(progress.onDeviceBeyondWritten, 0);
     if (writeOuts > 0)
-        QCOMPARE(progress.unwritten.last(), progress.bytes);
+        QCOMPARE(progress.onDevice.last(), progress.bytes);
 }
 
 class WaitingHost : public RecordingHost
@@ -1094,6 +1312,440 @@ void TestCopyRun::fullDiskTriedAgainAlone()
     QCOMPARE(progress.bytes, 4 * CrowdedDisk::kSize);
     QCOMPARE(progress.made, 1);
     QCOMPARE(progress.failed, 3);
+}
+
+namespace {
+
+// A course of a run written as one line: "copy 1.htm, made, final wait, write out".
+QStringList steps(const QString &text)
+{
+    return text.isEmpty() ? QStringList() : text.split(QStringLiteral(", "));
+}
+
+QSet<QString> outTargets(const QStringList &names)
+{
+    QSet<QString> targets;
+    for (const QString &name : names)
+        targets.insert("/out/" + name);
+    return targets;
+}
+
+Failing outFailing(const QHash<QString, FileStatus> &byName)
+{
+    Failing failing;
+    for (auto it = byName.cbegin(); it != byName.cend(); ++it)
+        failing.insert("/out/" + it.key(), it.value());
+    return failing;
+}
+
+FileStatus lost(int error)
+{
+    return FileStatus {FileProblem::NotOnDevice, error};
+}
+
+// Five numbered copies of a source of 100 bytes, 1.htm to 5.htm.
+const CopyRequest kFive = numbered(CopyMode::NumberedFlat, "", 1, "", 5);
+
+void setUpFive(RecordingHost &host)
+{
+    host.sourceBytes = 100;
+    host.pieces = {100};
+}
+
+} // namespace
+
+// Copies that replace files come back held; the run counts each only when placeHeld tells how it
+// ended, in the run's order whenever that comes, and puts a full batch in place between two
+// copies, with no copy in hand, inside a wait for the device of its own.
+void TestCopyRun::heldReplacements_data()
+{
+    QTest::addColumn<QStringList>("holding");
+    QTest::addColumn<int>("batch"); // held copies that make a full batch; 0: never full
+    QTest::addColumn<Failing>("failing");
+    QTest::addColumn<Failing>("placeFailing");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("timeline"); // on one thread
+
+    QTest::newRow("batches of two, the last held copy placed in the final wait")
+        << QStringList {"2.htm", "3.htm", "5.htm"} << 2 << Failing() << Failing()
+        << QStringList {kSuccess + "/out"}
+        << steps("copy 1.htm, made, copy 2.htm, copy 3.htm, wait, place 2.htm, made, "
+                 "place 3.htm, made, waited, copy 4.htm, made, copy 5.htm, final wait, "
+                 "place 5.htm, made, write out");
+    QTest::newRow("a held copy fails where it is put: named in the run's order")
+        << QStringList {"2.htm", "4.htm"} << 2 << outFailing({{"3.htm", systemError(EIO)}})
+        << outFailing({{"2.htm", systemError(EACCES)}})
+        << QStringList {"Ошибка. Записано 3 из 5 копий в /out", kFailedHeader,
+                        "«\u20682.htm\u2069»: нет доступа",
+                        "«\u20683.htm\u2069»: ошибка ввода-вывода"}
+        << steps("copy 1.htm, made, copy 2.htm, copy 3.htm, failed, copy 4.htm, wait, "
+                 "place 2.htm, failed, place 4.htm, made, waited, copy 5.htm, made, final wait, "
+                 "write out");
+    QTest::newRow("every copy held, batches of one")
+        << QStringList {"1.htm", "2.htm", "3.htm", "4.htm", "5.htm"} << 1 << Failing() << Failing()
+        << QStringList {kSuccess + "/out"}
+        << steps("copy 1.htm, wait, place 1.htm, made, waited, copy 2.htm, wait, place 2.htm, "
+                 "made, waited, copy 3.htm, wait, place 3.htm, made, waited, copy 4.htm, wait, "
+                 "place 4.htm, made, waited, copy 5.htm, wait, place 5.htm, made, waited, "
+                 "final wait, write out");
+    QTest::newRow("never a full batch: all placed in the final wait")
+        << QStringList {"1.htm", "2.htm", "3.htm", "4.htm", "5.htm"} << 0 << Failing() << Failing()
+        << QStringList {kSuccess + "/out"}
+        << steps("copy 1.htm, copy 2.htm, copy 3.htm, copy 4.htm, copy 5.htm, final wait, "
+                 "place 1.htm, made, place 2.htm, made, place 3.htm, made, place 4.htm, made, "
+                 "place 5.htm, made, write out");
+    Failing readOnly;
+    for (int n = 1; n <= 5; ++n)
+        readOnly.insert(QString("/out/%1.htm").arg(n), systemError(EROFS));
+    QTest::newRow("no held copy can be put in place: nothing to write out")
+        << QStringList {"1.htm", "2.htm", "3.htm", "4.htm", "5.htm"} << 2 << Failing() << readOnly
+        << QStringList {kError, "«\u20681.htm\u2069»: диск только для чтения"}
+        << steps("copy 1.htm, copy 2.htm, wait, place 1.htm, failed, place 2.htm, failed, waited, "
+                 "copy 3.htm, copy 4.htm, wait, place 3.htm, failed, place 4.htm, failed, waited, "
+                 "copy 5.htm, final wait, place 5.htm, failed");
+}
+
+void TestCopyRun::heldReplacements()
+{
+    QFETCH(QStringList, holding);
+    QFETCH(int, batch);
+    QFETCH(Failing, failing);
+    QFETCH(Failing, placeFailing);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, timeline);
+
+    for (const bool parallel : {false, true}) {
+        Timeline heard;
+        RecordingHost host(parallel);
+        setUpFive(host);
+        host.holding = outTargets(holding);
+        if (batch > 0)
+            host.heldBatch = batch;
+        host.failing = failing;
+        host.placeFailing = placeFailing;
+        host.timeline = &heard;
+        RecordingProgress progress;
+        progress.timeline = &heard;
+        const CopyOutcome outcome = runCopies(kFive, host, &progress);
+
+        QCOMPARE(::closingMessage(kFive, outcome).split(u'\n'), lines);
+        if (!parallel)
+            QCOMPARE(heard.events(), timeline);
+        QCOMPARE(progress.made, outcome.made);
+        QCOMPARE(progress.failed, outcome.failed);
+        QCOMPARE(outcome.made + outcome.failed, outcome.planned);
+        QCOMPARE(progress.bytes, 5 * 100);
+        // Each held copy came with its place in the run as its key, and was put in place once.
+        QCOMPARE(host.heldKeys().size(), holding.size());
+        for (const QString &name : holding) {
+            const QString target = "/out/" + name;
+            QCOMPARE(host.heldKeys().value(target, -1), name.chopped(4).toLongLong() - 1);
+            QCOMPARE(host.log().count("place " + target), 1);
+        }
+        QCOMPARE(host.inFlightWhilePlacing(), 0);
+        // The final wait comes once, when copies were made or some were held to the end (on two
+        // threads the last batch may have taken them all).
+        const bool placedAtTheEnd = host.placeCalls() == progress.batchWaits + 1;
+        QVERIFY(placedAtTheEnd || host.placeCalls() == progress.batchWaits);
+        QCOMPARE(progress.finalWaits, outcome.made > 0 || placedAtTheEnd ? 1 : 0);
+        QCOMPARE(progress.batchWaits, progress.batchEnds);
+        QCOMPARE(progress.waitsOutOfTurn, 0);
+        QCOMPARE(host.writeOuts, outcome.made > 0 ? 1 : 0);
+    }
+}
+
+// Two threads: the held copy 1 ends only once copy 2 is in hand, and copy 2 stays in hand until
+// held copies are put in place. The run must wait for copy 2 to end before it puts copy 1 in
+// place, so copy 2 lingers in vain; a run that did not wait would place beside it.
+void TestCopyRun::noCopyInHandWhilePlacing()
+{
+    WaitingHost host("/out/1.htm", "/out/2.htm", 30000);
+    setUpFive(host);
+    host.holding = outTargets({"1.htm"});
+    host.heldBatch = 1;
+    host.lingering = "/out/2.htm";
+    host.lingerMs = 300;
+    RecordingProgress progress;
+    const CopyOutcome outcome = runCopies(kFive, host, &progress);
+
+    QVERIFY(host.awaitedBegunMeanwhile);
+    QCOMPARE(host.inFlightWhilePlacing(), 0);
+    QCOMPARE(host.placeCalls(), 1);
+    QCOMPARE(outcome.made, 5);
+    QCOMPARE(progress.batchWaits, 1);
+    QCOMPARE(progress.batchEnds, 1);
+}
+
+// A batch's wait is stopped by a cancel of the copies: its held copies are dropped, neither made
+// nor failed. Held copies left when the copies are cancelled are complete, and the final wait
+// puts them in place, unless that wait is stopped too.
+void TestCopyRun::heldCopiesWhenStopped_data()
+{
+    QTest::addColumn<int>("batch"); // 0: never full
+    QTest::addColumn<qint64>("stopAtByte");
+    QTest::addColumn<bool>("cancelInBatchWait");
+    QTest::addColumn<bool>("stopWaiting");
+    QTest::addColumn<QStringList>("timeline");
+    QTest::addColumn<QStringList>("lines");
+
+    const qint64 never = std::numeric_limits<qint64>::max();
+    const QStringList waitStopped {
+        "Ожидание записи на диск прервано. Создано %1 из 5 копий в /out, но они, возможно, ещё не "
+        "сохранены на диске.",
+        "Не извлекайте носитель и не выключайте компьютер, пока система не закончит запись."};
+    QTest::newRow("a cancel in a batch's wait drops the batch")
+        << 2 << never << true << false
+        << steps("copy 1.htm, made, copy 2.htm, copy 3.htm, wait, drop 2.htm, drop 3.htm, waited, "
+                 "final wait, write out")
+        << QStringList {"Запись остановлена. Записано 1 из 5 копий в /out"};
+    QTest::newRow("copies cancelled: the held ones placed in the final wait")
+        << 0 << qint64(300) << false << false
+        << steps("copy 1.htm, made, copy 2.htm, copy 3.htm, final wait, place 2.htm, made, "
+                 "place 3.htm, made, write out")
+        << QStringList {"Запись остановлена. Записано 3 из 5 копий в /out"};
+    QTest::newRow("copies cancelled as a batch fills: the final wait places it")
+        << 2 << qint64(300) << false << false
+        << steps("copy 1.htm, made, copy 2.htm, copy 3.htm, final wait, place 2.htm, made, "
+                 "place 3.htm, made, write out")
+        << QStringList {"Запись остановлена. Записано 3 из 5 копий в /out"};
+    QTest::newRow("the final wait stopped: the held copies dropped")
+        << 0 << never << false << true
+        << steps("copy 1.htm, made, copy 2.htm, copy 3.htm, copy 4.htm, made, copy 5.htm, made, "
+                 "final wait, drop 2.htm, drop 3.htm, write out")
+        << QStringList {waitStopped[0].arg(3), waitStopped[1]};
+    QTest::newRow("copies cancelled, then the final wait stopped")
+        << 0 << qint64(300) << false << true
+        << steps("copy 1.htm, made, copy 2.htm, copy 3.htm, final wait, drop 2.htm, drop 3.htm, "
+                 "write out")
+        << QStringList {waitStopped[0].arg(1), waitStopped[1]};
+}
+
+void TestCopyRun::heldCopiesWhenStopped()
+{
+    QFETCH(int, batch);
+    QFETCH(qint64, stopAtByte);
+    QFETCH(bool, cancelInBatchWait);
+    QFETCH(bool, stopWaiting);
+    QFETCH(QStringList, timeline);
+    QFETCH(QStringList, lines);
+
+    Timeline heard;
+    RecordingHost host;
+    setUpFive(host);
+    host.holding = outTargets({"2.htm", "3.htm"});
+    if (batch > 0)
+        host.heldBatch = batch;
+    // A wait that its control stops ends at once as stopped.
+    host.writeOutResult = stopWaiting ? FileStatus::of(FileProblem::Cancelled) : FileStatus();
+    host.timeline = &heard;
+    RecordingProgress progress;
+    progress.stopAtByte = stopAtByte;
+    progress.cancelInBatchWait = cancelInBatchWait;
+    progress.stopWaiting = stopWaiting;
+    progress.timeline = &heard;
+    const CopyOutcome outcome = runCopies(kFive, host, &progress);
+
+    QCOMPARE(heard.events(), timeline);
+    QCOMPARE(::closingMessage(kFive, outcome).split(u'\n'), lines);
+    QVERIFY(outcome.stopped());
+    QCOMPARE(outcome.failed, 0);
+    QCOMPARE(progress.made, outcome.made);
+    QCOMPARE(progress.failed, 0);
+    QCOMPARE(progress.waitsOutOfTurn, 0);
+    QVERIFY(!host.holdsCopies());
+}
+
+// Held copies take room beside the files they are to replace: a copy that finds the disk full
+// has them put in place first, then is tried once more.
+void TestCopyRun::fullDiskWhileHeld_data()
+{
+    QTest::addColumn<bool>("parallel");
+    QTest::addColumn<Failing>("failing");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("timeline"); // on one thread
+
+    const QStringList made = steps(
+        "copy 1.htm, copy 2.htm, copy 3.htm, wait, place 1.htm, made, place 2.htm, made, waited, "
+        "made, copy 4.htm, made, copy 5.htm, made, final wait, write out");
+    QTest::newRow("one thread: made on its second try")
+        << false << Failing() << QStringList {kSuccess + "/out"} << made;
+    QTest::newRow("two threads: made on its second try")
+        << true << Failing() << QStringList {kSuccess + "/out"} << QStringList();
+    const Failing full = outFailing({{"3.htm", systemError(ENOSPC)}});
+    const QStringList stillFull {"Ошибка. Записано 4 из 5 копий в /out", kFailedHeader,
+                                 "«\u20683.htm\u2069»: нет места на диске"};
+    QTest::newRow("one thread: still full")
+        << false << full << stillFull
+        << steps("copy 1.htm, copy 2.htm, copy 3.htm, wait, place 1.htm, made, place 2.htm, made, "
+                 "waited, failed, copy 4.htm, made, copy 5.htm, made, final wait, write out");
+    QTest::newRow("two threads: still full") << true << full << stillFull << QStringList();
+}
+
+void TestCopyRun::fullDiskWhileHeld()
+{
+    QFETCH(bool, parallel);
+    QFETCH(Failing, failing);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, timeline);
+
+    Timeline heard;
+    RecordingHost host(parallel);
+    setUpFive(host);
+    host.holding = outTargets({"1.htm", "2.htm"});
+    host.fullWhileHeld = outTargets({"3.htm"});
+    host.failing = failing;
+    host.timeline = &heard;
+    RecordingProgress progress;
+    progress.timeline = &heard;
+    const CopyOutcome outcome = runCopies(kFive, host, &progress);
+
+    QCOMPARE(::closingMessage(kFive, outcome).split(u'\n'), lines);
+    if (!parallel)
+        QCOMPARE(heard.events(), timeline);
+    // A try that met the full disk while copies were held is followed by their placing, then
+    // by the next try.
+    const QStringList log = host.log();
+    const QString copy3 = QStringLiteral("copy /src/page.htm > /out/3.htm");
+    const qsizetype first = log.indexOf(copy3);
+    const qsizetype second = log.indexOf(copy3, first + 1);
+    if (!parallel)
+        QVERIFY(second > first);
+    if (second > first) {
+        const QStringList between = log.mid(first + 1, second - first - 1);
+        QVERIFY2(between.contains("place /out/1.htm") || between.contains("place /out/2.htm"),
+                 qPrintable(between.join(u'\n')));
+    }
+    QCOMPARE(log.count("place /out/1.htm"), 1);
+    QCOMPARE(log.count("place /out/2.htm"), 1);
+    QCOMPARE(host.inFlightWhilePlacing(), 0);
+    // A copy tried twice still accounts for the source's size once.
+    QCOMPARE(progress.bytes, 5 * 100);
+    QCOMPARE(progress.made, outcome.made);
+    QCOMPARE(progress.failed, outcome.failed);
+    QCOMPARE(progress.batchWaits, progress.batchEnds);
+    QCOMPARE(progress.finalWaits, 1);
+    QCOMPARE(progress.waitsOutOfTurn, 0);
+}
+
+// A write-out that failed has each copy made asked whether it reached the device; those that
+// did not are failures of their own, and a second write-out tells whether the rest are there.
+void TestCopyRun::failedWriteOut_data()
+{
+    QTest::addColumn<Failing>("failing");
+    QTest::addColumn<QList<FileStatus>>("writeOuts"); // the results in turn
+    QTest::addColumn<Failing>("notOnDevice");
+    QTest::addColumn<QStringList>("confirmed"); // the copies asked
+    QTest::addColumn<QStringList>("lines");
+
+    const QString eio = QStringLiteral("ошибка ввода-вывода");
+    const QString bLost = "«\u2068b\u2069»: не сохранена на диске: " + eio;
+    const Failing b = outFailing({{"b", lost(EIO)}});
+    QTest::newRow("b lost, the second write-out succeeds")
+        << Failing() << QList<FileStatus> {systemError(EIO), FileStatus()} << b
+        << QStringList {"a", "b", "c"}
+        << QStringList {"Ошибка. Записано 2 из 3 копий в /out", kFailedHeader, bLost};
+    QTest::newRow("b lost, the second write-out fails too")
+        << Failing() << QList<FileStatus> {systemError(EIO), systemError(EIO)} << b
+        << QStringList {"a", "b", "c"}
+        << QStringList {"Ошибка. Копии не удалось записать на диск: " + eio,
+                        "Создано 2 из 3 копий в /out, но на диске они могут быть неполными или "
+                        "отсутствовать.",
+                        kFailedHeader, bLost};
+    QTest::newRow("a copy that failed is not asked")
+        << outFailing({{"a", systemError(EACCES)}})
+        << QList<FileStatus> {systemError(EIO), FileStatus()} << b << QStringList {"b", "c"}
+        << QStringList {"Ошибка. Записано 1 из 3 копий в /out", kFailedHeader,
+                        "«\u2068a\u2069»: нет доступа", bLost};
+    QTest::newRow("every copy lost, the device still failing: none said made")
+        << Failing() << QList<FileStatus> {systemError(EIO), systemError(EIO)}
+        << outFailing({{"a", lost(EIO)}, {"b", lost(EIO)}, {"c", lost(EIO)}})
+        << QStringList {"a", "b", "c"}
+        << QStringList {"Ошибка. Копии не удалось записать на диск: " + eio, kFailedHeader,
+                        "«\u2068a\u2069»: не сохранена на диске: " + eio, bLost,
+                        "«\u2068c\u2069»: не сохранена на диске: " + eio};
+    QTest::newRow("every copy found on the device, the device well again")
+        << Failing() << QList<FileStatus> {systemError(EIO), FileStatus()} << Failing()
+        << QStringList {"a", "b", "c"} << QStringList {kSuccess + "/out"};
+    QTest::newRow("the wait stopped: nothing asked")
+        << Failing() << QList<FileStatus> {FileStatus::of(FileProblem::Cancelled)} << b
+        << QStringList()
+        << QStringList {"Ожидание записи на диск прервано. Создано 3 из 3 копий в /out, но они, "
+                        "возможно, ещё не сохранены на диске.",
+                        "Не извлекайте носитель и не выключайте компьютер, пока система не "
+                        "закончит запись."};
+}
+
+void TestCopyRun::failedWriteOut()
+{
+    QFETCH(Failing, failing);
+    QFETCH(QList<FileStatus>, writeOuts);
+    QFETCH(Failing, notOnDevice);
+    QFETCH(QStringList, confirmed);
+    QFETCH(QStringList, lines);
+
+    const CopyRequest request = list(CopyMode::ListFlat, "\r\na\r\nb\r\nc\r\n");
+    RecordingHost host;
+    host.failing = failing;
+    host.writeOutResults = writeOuts;
+    host.notOnDevice = notOnDevice;
+    RecordingProgress progress;
+    const CopyOutcome outcome = runCopies(request, host, &progress);
+
+    QCOMPARE(host.confirmed, confirmed);
+    QCOMPARE(host.writeOuts, qsizetype(writeOuts.size()));
+    QCOMPARE(outcome.writeOut, writeOuts.last());
+    QCOMPARE(::closingMessage(request, outcome).split(u'\n'), lines);
+    QCOMPARE(outcome.made + outcome.failed, outcome.planned);
+    QCOMPARE(progress.finalWaits, 1);
+}
+
+// The tally keeps the places of the copies made as runs of consecutive places, heard in any
+// order, as two threads and the held copies bring them.
+void TestCopyRun::madeRanges_data()
+{
+    QTest::addColumn<QList<qint64>>("recorded");
+    QTest::addColumn<QString>("made"); // runs "first-last" and single places
+
+    QTest::newRow("none") << QList<qint64>() << "";
+    QTest::newRow("in order") << QList<qint64> {0, 1, 2, 3} << "0-3";
+    QTest::newRow("backwards") << QList<qint64> {3, 2, 1, 0} << "0-3";
+    QTest::newRow("gaps") << QList<qint64> {0, 2, 4} << "0 2 4";
+    QTest::newRow("a gap filled joins two runs") << QList<qint64> {0, 1, 3, 4, 2} << "0-4";
+    QTest::newRow("a run grown at its start") << QList<qint64> {5, 6, 4, 3} << "3-6";
+    QTest::newRow("pairs out of order") << QList<qint64> {1, 0, 3, 2, 5, 4, 7} << "0-5 7";
+    QTest::newRow("a repeat inside a run") << QList<qint64> {0, 1, 2, 1} << "0-2";
+    QTest::newRow("a repeat at a run's start") << QList<qint64> {4, 5, 4} << "4-5";
+    QTest::newRow("a repeat at a run's end") << QList<qint64> {4, 5, 5, 6} << "4-6";
+    QTest::newRow("a lone place twice") << QList<qint64> {7, 7} << "7";
+    QTest::newRow("far places") << QList<qint64> {1000000000001, 999999999999, 1000000000000}
+                                << "999999999999-1000000000001";
+}
+
+void TestCopyRun::madeRanges()
+{
+    QFETCH(QList<qint64>, recorded);
+    QFETCH(QString, made);
+
+    QSet<qint64> expected;
+    for (const QString &run : made.split(u' ', Qt::SkipEmptyParts)) {
+        const QStringList ends = run.split(u'-');
+        for (qint64 place = ends.first().toLongLong(); place <= ends.last().toLongLong(); ++place)
+            expected.insert(place);
+    }
+
+    CopyTally tally;
+    for (const qint64 place : recorded)
+        tally.recordMade(place);
+
+    // Every place heard and its neighbours, where a run might end one too early or too late.
+    QSet<qint64> probes {0};
+    for (const qint64 place : std::as_const(expected))
+        probes << place - 1 << place << place + 1;
+    for (const qint64 place : std::as_const(probes))
+        QVERIFY2(tally.wasMade(place) == expected.contains(place),
+                 qPrintable(QString::number(place)));
+    if (QSet<qint64>(recorded.cbegin(), recorded.cend()).size() == recorded.size())
+        QCOMPARE(tally.made(), qint64(recorded.size()));
 }
 
 QTEST_APPLESS_MAIN(TestCopyRun)
