@@ -26,8 +26,9 @@ bench_dir=${BENCH_DIR:-$build_dir}
 mkdir -p "$bench_dir"
 
 # A slow stick for the wait's figures and the stop of a replacing run: a 1 GiB memory disk that
-# nbdkit serves at STICK_PACE bytes a second (4 MB/s, a cheap stick's pace), shown as a file by
-# nbdfuse, with ext4 on a loop device over it. Root only; the rows say so where it cannot be had.
+# nbdkit serves at STICK_PACE bytes a second (4 MB/s, a cheap stick's pace) without bursts, shown
+# as a file by nbdfuse, with ext4 on a loop device over it that passes writes straight on in small
+# requests, as a stick takes them. Root only; the rows say so where it cannot be had.
 stick_args=()
 stick_work=
 cleanup_stick() {
@@ -46,10 +47,12 @@ if [[ $(id -u) -eq 0 ]] && command -v nbdkit >/dev/null && command -v nbdfuse >/
     mkdir -p "$stick_work/fuse" "$stick_work/mnt"
     echo $((stick_pace * 8)) >"$stick_work/rate"
     if nbdkit --unix "$stick_work/sock" --pidfile "$stick_work/pid" --filter=rate memory 1G \
-            rate=$((stick_pace * 8)) rate-file="$stick_work/rate" &&
+            rate=$((stick_pace * 8)) rate-file="$stick_work/rate" burstiness=0.2 &&
         { nbdfuse "$stick_work/fuse/stick.img" --unix "$stick_work/sock" & } &&
         for _ in $(seq 50); do [[ -e $stick_work/fuse/stick.img ]] && break; sleep 0.1; done &&
-        stick_loop=$(losetup --find --show "$stick_work/fuse/stick.img") &&
+        stick_loop=$(losetup --find --show --direct-io=on "$stick_work/fuse/stick.img") &&
+        echo 256 >"/sys/block/${stick_loop#/dev/}/queue/max_sectors_kb" &&
+        echo 4 >"/sys/block/${stick_loop#/dev/}/queue/nr_requests" &&
         echo 800000000 >"$stick_work/rate.new" && mv "$stick_work/rate.new" "$stick_work/rate" &&
         sleep 1 && mkfs.ext4 -q -F "$stick_loop" && mount "$stick_loop" "$stick_work/mnt" &&
         mkdir -p "$stick_work/mnt/bench"; then
