@@ -2,7 +2,6 @@
 
 #include "dialogs/ApplicationTitle.h"
 #include "engine/GroupedNumber.h"
-#include "engine/WriteOutPace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,19 +22,29 @@ double writtenFraction(const RunProgress::State &state)
 
 double onDeviceFraction(const RunProgress::State &state)
 {
-    if (state.planned <= 0 || state.sourceBytes <= 0)
-        return writtenFraction(state);
-    if (state.onDevice < 0)
+    if (state.planned <= 0 || state.sourceBytes <= 0 || state.onDevice < 0)
         return writtenFraction(state);
     const double onDevice =
         double(state.onDevice) / (double(state.planned) * double(state.sourceBytes));
     return std::clamp(onDevice, 0.0, 1.0);
 }
 
-// A shown time left is taken back up only when the run is clearly slower than it said: by a
-// quarter and a few seconds. Smaller rises are the pace's noise, and the time is held instead.
-constexpr double kRiseShare = 1.25;
-constexpr double kRiseSeconds = 3;
+bool deviceTells(const RunProgress::State &state)
+{
+    return state.sourceBytes > 0 && state.onDevice >= 0;
+}
+
+double plannedTotal(const RunProgress::State &state)
+{
+    return double(std::max<qint64>(0, state.planned)) *
+        (state.sourceBytes > 0 ? double(state.sourceBytes) : 1.0);
+}
+
+// Bytes written, or copies done for an empty source.
+double doneCount(const RunProgress::State &state)
+{
+    return state.sourceBytes > 0 ? double(state.bytes) : double(state.made + state.failed);
+}
 
 } // namespace
 
@@ -46,93 +55,104 @@ double doneFraction(const RunProgress::State &state)
 
 void ProgressEstimate::add(qint64 ms, const RunProgress::State &state)
 {
-    const bool bySize = state.sourceBytes > 0;
-    Sample now;
-    now.ms = ms;
-    now.done = bySize ? double(state.bytes) : double(state.made + state.failed);
-    now.onDevice = bySize && state.onDevice >= 0 ? double(state.onDevice) : now.done;
-
-    // The wait for the device has a pace of its own: the writing's says nothing of it.
-    if (state.waitingForDevice != m_writingOut) {
-        m_writingOut = state.waitingForDevice;
-        m_samples.clear();
-        // Until a second of the new phase is seen, the device's pace so far stands for it.
-        m_speed = m_writingOut ? m_devicePace : -1;
+    const Phase phase = state.writingOut ? Phase::FinalWait
+        : state.waitingForDevice         ? Phase::BatchWait
+                                         : Phase::Copying;
+    const bool turned = phase != m_phase;
+    m_phase = phase;
+    if (turned && phase != Phase::Copying)
+        m_wait.clear();
+    // The final wait's time left rests on its own pace alone, and shows again once it has that.
+    if (turned && phase == Phase::FinalWait)
+        m_shownSeconds = -1;
+    if (phase == Phase::Copying) {
+        // The copying's own clock: the run's, less the batch waits, so that a wait neither slows
+        // the copying's pace nor makes it jump when the copies go on.
+        m_copyingMs = std::max(m_copyingMs, ms - state.waitedMs);
+        m_writing.add(m_copyingMs, doneCount(state));
     }
-    m_samples.push_back(now);
-    while (m_samples.size() > 2 && m_samples[1].ms <= ms - kSpeedWindowMs)
-        m_samples.pop_front();
-
-    const Sample &first = m_samples.front();
-    const qint64 span = ms - first.ms;
-    if (span >= kFirstEstimateAfterMs) {
-        // The system's count of unwritten data is shared with every other program, so the part
-        // on the device may seem to shrink.
-        const auto rate = [](const Sample &from, const Sample &to, double Sample::*part) {
-            return std::max(0.0, (to.*part - from.*part) * 1000 / double(to.ms - from.ms));
-        };
-        m_speed = rate(first, now, m_writingOut ? &Sample::onDevice : &Sample::done);
-        const Sample &previous = m_samples[m_samples.size() - 2];
-        if (m_writePace < 0) {
-            // The first pace: the whole first second's.
-            m_writePace = rate(first, now, &Sample::done);
-            m_devicePace = rate(first, now, &Sample::onDevice);
-        } else if (now.ms > previous.ms) {
-            const double share =
-                1 - std::exp(-double(now.ms - previous.ms) / 1000 / kPaceSmoothingSeconds);
-            m_writePace += share * (rate(previous, now, &Sample::done) - m_writePace);
-            m_devicePace += share * (rate(previous, now, &Sample::onDevice) - m_devicePace);
-        }
+    if (deviceTells(state)) {
+        // The device's count began with the run, at nothing: its pace counts from there, not
+        // from when it was first heard.
+        if (!m_deviceHeard)
+            m_device.add(0, 0);
+        m_deviceHeard = true;
+        m_device.add(ms, double(state.onDevice));
+        if (phase != Phase::Copying)
+            m_wait.add(ms, double(state.onDevice));
     }
-    m_rawSeconds = estimate(state, now);
-    steady(m_rawSeconds, ms);
+
+    m_rawSeconds = estimate(state);
+    const bool show = turned || m_shownAtMs < 0 || ms - m_shownAtMs >= kEstimateTextsEveryMs;
+    steady(m_rawSeconds, ms, show);
+    if (!show)
+        return;
+    m_shownAtMs = ms;
+    if (phase == Phase::Copying) {
+        m_shownSpeed = m_writing.perSecond();
+    } else if (deviceTells(state)) {
+        // The wait's own pace once it has a second of it; until then the device's last seconds.
+        const double waitPace = m_wait.perSecond();
+        m_shownSpeed = waitPace >= 0 ? waitPace : m_device.perSecond();
+    } else {
+        m_shownSpeed = -1;
+    }
 }
 
-double ProgressEstimate::estimate(const RunProgress::State &state, const Sample &now) const
+double ProgressEstimate::copyingSecondsLeft(const RunProgress::State &state) const
 {
-    if (state.waitingForDevice) {
-        if (state.onDevice < 0)
+    if (state.planned <= 0 || m_writing.watchedMs() < kTimeLeftAfterMs)
+        return -1;
+    const double toWrite = std::max(0.0, plannedTotal(state) - doneCount(state));
+    const double pace = m_writing.perSecond();
+    if (toWrite > 0 && !(pace > 0))
+        return -1;
+    return toWrite > 0 ? toWrite / pace : 0;
+}
+
+double ProgressEstimate::estimate(const RunProgress::State &state) const
+{
+    if (m_phase != Phase::Copying && !deviceTells(state))
+        return -1;
+    if (m_phase == Phase::FinalWait)
+        return writeOutSecondsLeft(m_wait, state.bytes - state.onDevice);
+    const double writing = copyingSecondsLeft(state);
+    // The run ends when its bytes are on the device: at the device's pace, everything not on it
+    // yet, the bytes still to write included.
+    const double deviceRest = std::max(0.0, plannedTotal(state) - double(state.onDevice));
+    if (m_phase == Phase::BatchWait) {
+        // The device is at work in the wait, however slowly: its pace in the wait is the run's.
+        const double pace = m_wait.perSecond();
+        if (m_wait.watchedMs() < kTimeLeftAfterMs || !(pace > 0))
             return -1;
-        const qint64 unwritten = state.bytes - state.onDevice;
-        if (unwritten <= 0)
-            return 0;
-        // The device's own pace since the wait began decides; until it tells, the pace the
-        // device kept during the copies.
-        const qint64 atStart =
-            state.onDeviceAtWaitStart < 0 ? -1 : state.bytes - state.onDeviceAtWaitStart;
-        const double left = writeOutSecondsLeft(atStart, unwritten, state.waitMs);
-        if (left >= 0)
-            return left;
-        return m_devicePace > 0 ? double(unwritten) / m_devicePace : -1;
+        const double wait = double(state.bytes - state.onDevice) / pace;
+        return std::max(wait + std::max(0.0, writing), deviceRest / pace);
     }
-    if (state.planned <= 0)
-        return -1;
-    const double total =
-        double(state.planned) * (state.sourceBytes > 0 ? double(state.sourceBytes) : 1.0);
-    const double toWrite = std::max(0.0, total - now.done);
-    if (toWrite > 0 && !(m_writePace > 0))
-        return -1;
-    const double writing = toWrite > 0 ? toWrite / m_writePace : 0;
-    // The run ends when its data is on the device: once the device has some of it, its pace
-    // decides, and it is never faster than the writing.
-    if (now.onDevice > 0 && m_devicePace > 0)
-        return std::max(writing, std::max(0.0, total - now.onDevice) / m_devicePace);
+    const double pace = m_device.perSecond();
+    if (deviceTells(state) && m_device.watchedMs() >= kTimeLeftAfterMs && pace >= kIdleDevicePace)
+        return std::max(writing, deviceRest / pace);
     return writing;
 }
 
-void ProgressEstimate::steady(double raw, qint64 ms)
+void ProgressEstimate::steady(double raw, qint64 ms, bool show)
 {
-    if (!(raw >= 0)) {
-        // No estimate for a moment (the first half second of the wait for the device): what was
-        // shown counts down meanwhile.
-        if (m_shownSeconds >= 0)
-            m_shownSeconds = std::max(0.0, m_shownSeconds - double(ms - m_shownMs) / 1000);
-    } else if (m_shownSeconds < 0 || raw > m_shownSeconds * kRiseShare + kRiseSeconds) {
-        m_shownSeconds = raw;
+    // Whether the estimate has stayed above what is shown, look after look.
+    if (m_shownSeconds >= 0 && raw > m_shownSeconds) {
+        if (m_aboveSinceMs < 0)
+            m_aboveSinceMs = ms;
     } else {
-        m_shownSeconds = std::min(m_shownSeconds, raw);
+        m_aboveSinceMs = -1;
     }
-    m_shownMs = ms;
+    if (!show)
+        return;
+    if (!(raw >= 0))
+        return; // nothing to go by for a moment: what is shown stays
+    if (m_shownSeconds < 0 || raw <= m_shownSeconds) {
+        m_shownSeconds = raw;
+    } else if (m_aboveSinceMs >= 0 && ms - m_aboveSinceMs >= kRisesApartMs) {
+        m_shownSeconds = std::min(raw, m_shownSeconds * kLargestRise);
+        m_aboveSinceMs = raw > m_shownSeconds ? ms : -1;
+    }
 }
 
 namespace {
@@ -143,14 +163,15 @@ struct ByteUnit
     const char16_t *name;
 };
 
+// The largest unit in which the figure stays under 1000 as shown (whole units from a hundred up).
 ByteUnit unitFor(qint64 bytes)
 {
     static const char16_t *const units[] = {u"КиБ", u"МиБ", u"ГиБ", u"ТиБ", u"ПиБ"};
-    if (bytes < 1024)
+    if (bytes < 1000)
         return {1, u"байт"};
     double size = 1024;
     int unit = 0;
-    while (double(bytes) / size >= 1023.95 && unit + 1 < int(std::size(units))) {
+    while (double(bytes) / size >= 999.5 && unit + 1 < int(std::size(units))) {
         size *= 1024;
         ++unit;
     }

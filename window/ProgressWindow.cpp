@@ -91,8 +91,8 @@ void ProgressWindow::refresh()
         state.waitingForDevice ? writeOutText(state) : isolatedName(state.copyInHand);
     m_copyLabel->setText(
         m_copyLabel->fontMetrics().elidedText(inHand, Qt::ElideMiddle, m_copyLabel->width()));
-    // The system's count of unwritten data is shared with every other program, so it may grow
-    // again; the bar never goes back.
+    // The bar never goes back: the device's count may be heard only after the first bytes, and
+    // it falls when one of the devices goes.
     m_bar->setValue(qMax(m_bar->value(), int(std::lround(doneFraction(state) * kBarSteps))));
     setWindowTitle(progressTitle(double(m_bar->value()) / kBarSteps));
     if (m_desktop)

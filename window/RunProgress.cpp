@@ -49,15 +49,10 @@ qint64 steadyMs()
 void RunProgress::bytesOnDevice(qint64 bytes)
 {
     m_onDevice.store(bytes, std::memory_order_relaxed);
-    if (m_waiting.load()) {
-        qint64 unknown = -1;
-        m_onDeviceAtWaitStart.compare_exchange_strong(unknown, bytes);
-    }
 }
 
 void RunProgress::waitForDeviceStarted(bool final)
 {
-    m_onDeviceAtWaitStart.store(-1, std::memory_order_relaxed);
     m_waitStartMs.store(steadyMs(), std::memory_order_relaxed);
     if (final)
         m_writingOut.store(true);
@@ -106,10 +101,6 @@ RunProgress::State RunProgress::state() const
     state.onDevice = onDevice < 0 ? -1 : std::clamp<qint64>(onDevice, 0, state.bytes);
     state.waitingForDevice = m_waiting.load();
     state.writingOut = m_writingOut.load();
-    if (state.waitingForDevice) {
-        state.waitMs = qMax<qint64>(0, steadyMs() - m_waitStartMs.load(std::memory_order_relaxed));
-        state.onDeviceAtWaitStart = m_onDeviceAtWaitStart.load(std::memory_order_relaxed);
-    }
     state.waitedMs = m_waitedMs.load(std::memory_order_relaxed);
     state.stopWaitingRequested = stopWaitingRequested();
     const QMutexLocker locker(&m_nameLock);

@@ -26,8 +26,6 @@ public:
         qint64 onDevice = -1;
         bool waitingForDevice = false; // a wait for the device goes on: a batch's, or the final
         bool writingOut = false; // the copies are over; the run waits for the device
-        qint64 waitMs = 0; // how long the wait in hand has gone on
-        qint64 onDeviceAtWaitStart = -1; // `onDevice` when it began; -1 while not known
         qint64 waitedMs = 0; // the batch waits that have ended, in all: no copying then
         bool stopWaitingRequested = false;
     };
@@ -68,7 +66,6 @@ private:
     std::atomic<qint64> m_onDevice {-1};
     std::atomic<bool> m_waiting {false};
     std::atomic<bool> m_writingOut {false};
-    std::atomic<qint64> m_onDeviceAtWaitStart {-1};
     std::atomic<bool> m_stopWaiting {false};
     std::atomic<qint64> m_waitStartMs {0}; // by the steady clock
     std::atomic<qint64> m_waitedMs {0};

@@ -196,10 +196,9 @@ bool shootProgressWindow(Shooter &shooter, const PacedRun &run)
         written = now;
         if (written == total && !waiting) {
             waiting = true;
-            progress.writeOutStarted();
+            progress.waitForDeviceStarted(true);
         }
-        const qint64 onDevice = std::min(now, qint64(double(run.onDevicePerSecond) * seconds));
-        progress.unwrittenBytes(now - onDevice);
+        progress.bytesOnDevice(std::min(now, qint64(double(run.onDevicePerSecond) * seconds)));
     });
     feed.start(50);
     ProgressWindow window(nullptr, progress, clock);
@@ -215,11 +214,12 @@ bool shootProgressWindows(Shooter &shooter)
     constexpr qint64 kMiB = qint64(1) << 20;
     const PacedRun runs[] = {
         // Many small copies: the web page of the main window's pictures, two thousand times.
-        {"progress-small", 2000, 51500, 150 * 51500, 150 * 51500, "ds%1ty.htm", 2000},
+        {"progress-small", 2000, 51500, 150 * 51500, 150 * 51500, "ds%1ty.htm", 4000},
         // Large copies, written faster than the device takes them.
         {"progress-large", 10, 2048 * kMiB, 480 * kMiB, 200 * kMiB, "отпуск%1.mkv", 4600},
-        // The copies are made, and the run waits for the device.
-        {"progress-writeout", 3, 1024 * kMiB, 1536 * kMiB, 200 * kMiB, "отпуск%1.mkv", 4000},
+        // The copies are made, and the run has waited for the device long enough to tell the
+        // time left.
+        {"progress-writeout", 3, 1024 * kMiB, 1536 * kMiB, 200 * kMiB, "отпуск%1.mkv", 5600},
     };
     bool ok = true;
     for (const PacedRun &run : runs)

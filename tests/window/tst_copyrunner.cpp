@@ -40,12 +40,14 @@ public:
         const int index = m_entered.fetchAndAddOrdered(1);
         if (QThread::currentThread() == m_testThread)
             m_onTestThread.storeRelease(1);
+        m_written.fetchAndAddOrdered(40);
         control->bytesWritten(40);
         if (m_gated)
             m_gate.acquire();
         m_finished.fetchAndAddOrdered(1);
         if (control->cancelRequested())
             return FileStatus::of(FileProblem::Cancelled);
+        m_written.fetchAndAddOrdered(60);
         control->bytesWritten(60);
         const bool succeeds = index < m_outcomes.size() ? m_outcomes.at(index) : true;
         if (succeeds)
@@ -53,9 +55,14 @@ public:
         return succeeds ? FileStatus() : FileStatus::fromErrno(EIO);
     }
     qint64 beginRun(const QString &, const QString &) override { return 100; }
-    qint64 deviceBytesWritten() override { return 50 * m_made.loadAcquire(); }
-    // When gated, the wait for the device tells that half of each copy made is left, and lasts
-    // until the test ends it or the user stops it.
+    // The device tells its count only in the wait for it: all but half of each copy made.
+    qint64 deviceBytesWritten() override
+    {
+        if (!m_waiting.loadAcquire())
+            return -1;
+        return m_written.loadAcquire() - 50 * m_made.loadAcquire();
+    }
+    // When gated, the wait for the device lasts until the test ends it or the user stops it.
     FileStatus writeOut(WriteOutControl *control) override
     {
         m_waiting.storeRelease(1);
@@ -84,6 +91,7 @@ private:
     QSemaphore m_deviceGate;
     QAtomicInt m_waiting;
     QAtomicInt m_made;
+    QAtomicInt m_written;
     QAtomicInt m_entered;
     QAtomicInt m_finished;
     QAtomicInt m_onTestThread;
