@@ -31,18 +31,21 @@ PauseWatch::WaitFigures PauseWatch::waitFigures(std::chrono::steady_clock::time_
     if (m_left.empty())
         return figures;
     using Seconds = std::chrono::duration<double>;
-    const qint64 atStart = m_left.front().second;
-    for (const auto &[when, bytes] : m_left) {
-        if (figures.firstMove < 0 && bytes < atStart)
-            figures.firstMove = Seconds(when - m_writeOutStart).count();
-        const auto waitedMs = qint64(Seconds(when - m_writeOutStart).count() * 1000);
-        const double shown = writeOutSecondsLeft(atStart, bytes, waitedMs);
-        const double real = Seconds(end - when).count();
+    const qint64 atStart = m_left.front().left;
+    // The time left as the progress window has it before steadying it: the device's recent pace.
+    RecentPace device;
+    for (const Look &look : m_left) {
+        const double waited = Seconds(look.when - m_writeOutStart).count();
+        if (figures.firstMove < 0 && look.left < atStart)
+            figures.firstMove = waited;
+        device.add(qint64(waited * 1000), double(look.onDevice));
+        const double shown = writeOutSecondsLeft(device, look.left);
+        const double real = Seconds(end - look.when).count();
         if (shown >= 0 && real >= 1)
             figures.worstError = std::max(figures.worstError, std::abs(shown - real) / real);
     }
-    if (figures.firstMove < 0 && m_left.back().second == 0 && m_left.size() > 1)
-        figures.firstMove = Seconds(m_left[1].first - m_writeOutStart).count();
+    if (figures.firstMove < 0 && m_left.back().left == 0 && m_left.size() > 1)
+        figures.firstMove = Seconds(m_left[1].when - m_writeOutStart).count();
     return figures;
 }
 

@@ -43,7 +43,7 @@ public:
         const std::lock_guard lock(m_mutex);
         if (m_writingOut) {
             const qint64 left = m_written.load(std::memory_order_relaxed) - bytes;
-            m_left.push_back({std::chrono::steady_clock::now(), std::max<qint64>(0, left)});
+            m_left.push_back({std::chrono::steady_clock::now(), bytes, std::max<qint64>(0, left)});
         }
     }
 
@@ -77,7 +77,14 @@ private:
     double m_longest = 0;
     bool m_writingOut = false;
     std::chrono::steady_clock::time_point m_writeOutStart;
-    std::vector<std::pair<std::chrono::steady_clock::time_point, qint64>> m_left;
+    // In the final wait: when, the device's count, and what was left of the run's bytes.
+    struct Look
+    {
+        std::chrono::steady_clock::time_point when;
+        qint64 onDevice;
+        qint64 left;
+    };
+    std::vector<Look> m_left;
 };
 
 // One numbered run of `count` copies into the targets' output folder, waiting for the device or

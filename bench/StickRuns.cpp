@@ -54,7 +54,7 @@ public:
     {
         const std::lock_guard lock(m_lock);
         if (m_final)
-            m_left.push_back({Clock::now(), std::max<qint64>(0, m_written.load() - bytes)});
+            m_left.push_back({Clock::now(), bytes, std::max<qint64>(0, m_written.load() - bytes)});
     }
 
     void cancel()
@@ -88,13 +88,14 @@ public:
         const std::lock_guard lock(m_lock);
         if (m_left.empty())
             return -1;
-        const qint64 atStart = m_left.front().second;
-        for (const auto &[when, left] : m_left) {
-            const double waited = Seconds(when - m_finalStart).count();
+        RecentPace device;
+        for (const Look &look : m_left) {
+            const double waited = Seconds(look.when - m_finalStart).count();
+            device.add(qint64(waited * 1000), double(look.onDevice));
             if (waited < 4)
                 continue;
-            const double shown = writeOutSecondsLeft(atStart, left, qint64(waited * 1000));
-            const double real = Seconds(end - when).count();
+            const double shown = writeOutSecondsLeft(device, look.left);
+            const double real = Seconds(end - look.when).count();
             if (shown < 0 || real < 1)
                 return -1;
             return std::abs(shown - real) / real;
@@ -110,7 +111,13 @@ private:
     bool m_final = false;
     Clock::time_point m_finalStart;
     Clock::time_point m_cancelAt;
-    std::vector<std::pair<Clock::time_point, qint64>> m_left;
+    struct Look
+    {
+        Clock::time_point when;
+        qint64 onDevice;
+        qint64 left;
+    };
+    std::vector<Look> m_left;
 };
 
 std::string figure(double value, const char *unit)

@@ -101,6 +101,8 @@ RunProgress::State RunProgress::state() const
     state.onDevice = onDevice < 0 ? -1 : std::clamp<qint64>(onDevice, 0, state.bytes);
     state.waitingForDevice = m_waiting.load();
     state.writingOut = m_writingOut.load();
+    if (state.waitingForDevice)
+        state.waitMs = qMax<qint64>(0, steadyMs() - m_waitStartMs.load(std::memory_order_relaxed));
     state.waitedMs = m_waitedMs.load(std::memory_order_relaxed);
     state.stopWaitingRequested = stopWaitingRequested();
     const QMutexLocker locker(&m_nameLock);

@@ -26,6 +26,7 @@ public:
         qint64 onDevice = -1;
         bool waitingForDevice = false; // a wait for the device goes on: a batch's, or the final
         bool writingOut = false; // the copies are over; the run waits for the device
+        qint64 waitMs = 0; // how long the wait in hand has gone on
         qint64 waitedMs = 0; // the batch waits that have ended, in all: no copying then
         bool stopWaitingRequested = false;
     };
