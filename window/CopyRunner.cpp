@@ -44,6 +44,7 @@ bool isUserInput(const QEvent *event)
     case QEvent::Close:
         return event->spontaneous();
     case QEvent::Shortcut:
+    case QEvent::ToolTip: // as no window behind a modal one shows them
         return true;
     default:
         return false;
@@ -54,6 +55,10 @@ bool isUserInput(const QEvent *event)
 // is dropped, not held back: a key pressed during the run must not land in the closing message.
 // A close of the main window is dropped too, and handed on: the window closes once the run has
 // ended and its message has been shown.
+// This stands in for the progress window's being modal, which it is not: Qt throws away a close
+// that the window manager sends to a window behind a modal one before any filter sees it, and the
+// close box would do nothing. What modality gave besides, the keyboard staying with the progress
+// window, is kept here too: a window of the program that is made active hands that on to it.
 class InputBlocker : public QObject
 {
 public:
@@ -76,6 +81,8 @@ protected:
             event->ignore();
             return true;
         }
+        if (event->type() == QEvent::WindowActivate && m_allowed && !isAllowed(receiver))
+            handActivationOn();
         if (!isUserInput(event) || isAllowed(receiver))
             return false;
         event->ignore();
@@ -83,6 +90,17 @@ protected:
     }
 
 private:
+    // Once the window system is done with the activation in hand, not in the middle of it.
+    void handActivationOn()
+    {
+        QTimer::singleShot(0, m_allowed, [window = m_allowed] {
+            if (window && window->isVisible() && !window->isActiveWindow()) {
+                window->raise();
+                window->activateWindow();
+            }
+        });
+    }
+
     static bool isWindow(const QWidget *window, const QObject *receiver)
     {
         return window && (receiver == window || receiver == window->windowHandle());
@@ -138,11 +156,14 @@ RunEnd runWithProgress(QWidget *parent, const CopyRequest &request, FileOperatio
     std::unique_ptr<ProgressWindow> window;
     // A close of the main window means: stop making copies, then end. The wait for the copies
     // made to reach the device goes on, since the closing message can then say they are on it;
-    // the progress window shows the wait, and its "Отмена" stops it.
+    // the progress window shows the wait, and its "Отмена" stops it, as does a close again.
     bool closeRequested = false;
     InputBlocker blocker(parent ? parent->window() : nullptr, [&] {
+        if (closeRequested)
+            progress.requestCancel();
+        else
+            progress.stopCopies();
         closeRequested = true;
-        progress.stopCopies();
         if (window) {
             window->raise();
             window->activateWindow();
@@ -167,6 +188,8 @@ RunEnd runWithProgress(QWidget *parent, const CopyRequest &request, FileOperatio
         window = std::make_unique<ProgressWindow>(parent, progress, clock, desktop);
         blocker.allow(window.get());
         window->show();
+        // The keyboard goes with it, for Escape and "Отмена", as it would to a modal window.
+        window->activateWindow();
     });
 
     worker->start();

@@ -28,9 +28,10 @@ constexpr qint64 kNotifyAfterMs = 5000;
 
 // Carries out one copy run for the window. The closing message is the caller's.
 // The copies are made on a worker thread while the window keeps painting but takes no input;
-// a run that outlasts progressDelayMs shows a modal progress window with a cancel button.
+// a run that outlasts progressDelayMs shows a progress window with a cancel button, the only
+// window that then takes input, and has the keyboard.
 // Closing the parent's window stops the copies; the wait for their reaching the device goes on,
-// in the progress window, where "Отмена" can still stop it.
+// in the progress window, where "Отмена", or a close again, can still stop it.
 // `desktop`, when given, shows the progress on the program's taskbar entry too.
 RunEnd runWithProgress(QWidget *parent, const CopyRequest &request, FileOperations &files,
                        DesktopShell *desktop = nullptr, int progressDelayMs = kProgressDelayMs);

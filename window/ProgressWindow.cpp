@@ -25,7 +25,11 @@ ProgressWindow::ProgressWindow(QWidget *parent, RunProgress &progress, const QEl
     : QDialog(parent), m_progress(progress), m_clock(clock), m_desktop(desktop)
 {
     setWindowTitle(kApplicationTitle);
-    setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    // Not modal: the window manager's close of a window behind a modal one never reaches the
+    // program, and the main window's close box must work during a run. The run keeps the input
+    // from the other windows itself (window/CopyRunner.cpp); as the parent's dialog, this window
+    // stays above it.
+    setWindowModality(Qt::NonModal);
 
     const auto label = [this](const char *name) {
         auto *made = new QLabel(this);

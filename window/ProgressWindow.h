@@ -15,7 +15,7 @@ class QPushButton;
 // How often the progress window looks at the run: a few times a second, never per write.
 constexpr int kProgressRefreshMs = 200;
 
-// The modal window of a long run: the copies made and failed, the copy in hand (or a wait for
+// The window of a long run: the copies made and failed, the copy in hand (or a wait for
 // the device), a bar, the bytes written and the speed, the time left and a cancel button; the
 // title gives the percentage for the taskbar. Escape and the close box cancel too; the window
 // stays until the run has ended. Every label has a fixed width, so the window never changes its

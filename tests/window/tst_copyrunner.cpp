@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutex>
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <QWindow>
@@ -97,7 +99,7 @@ private:
     QAtomicInt m_onTestThread;
 };
 
-// A main window stand-in: counts its paintings and the clicks and keys it takes.
+// A main window stand-in: counts its paintings, its activations and the clicks and keys it takes.
 class Window : public QWidget
 {
 public:
@@ -116,8 +118,15 @@ public:
     QLineEdit *edit;
     int clicks = 0;
     int paints = 0;
+    int activations = 0;
 
 protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowActivate)
+            ++activations;
+        return QWidget::event(event);
+    }
     void paintEvent(QPaintEvent *event) override
     {
         ++paints;
@@ -330,7 +339,12 @@ void TestCopyRunner::longRunShowsProgress()
         QTRY_COMPARE(files.entered(), 1);
         QTRY_VERIFY(progressWindow(window));
         shownDialog = progressWindow(window);
-        QCOMPARE(shownDialog->windowModality(), Qt::WindowModal);
+        // Not modal, so that the window manager's close of the main window still reaches the
+        // program; yet above the main window, and with the keyboard.
+        QCOMPARE(shownDialog->windowModality(), Qt::NonModal);
+        QVERIFY(shownDialog->windowHandle());
+        QCOMPARE(shownDialog->windowHandle()->transientParent(), window.windowHandle());
+        QTRY_VERIFY(shownDialog->isActiveWindow());
         auto *bar = shownDialog->findChild<QProgressBar *>();
         QVERIFY(bar);
         QCOMPARE(bar->maximum(), 1000);
@@ -365,9 +379,24 @@ void TestCopyRunner::longRunShowsProgress()
         QTRY_COMPARE(labelText(window, "copyInHand"), QStringLiteral("\u2068c.txt\u2069"));
         QTRY_COMPARE(barValue(window), 480);
 
-        // The main window still takes nothing while the progress window is up.
+        // The main window still takes nothing while the progress window is up, and when it is
+        // made the active window, it hands that on to the progress window.
         QTest::mouseClick(window.button, Qt::LeftButton);
         QCOMPARE(window.clicks, 0);
+        const int activations = window.activations;
+        window.activateWindow();
+        QTRY_VERIFY(window.activations > activations);
+        QTest::keyClicks(window.edit, QStringLiteral("xyz"));
+        QTest::keyClick(window.button, Qt::Key_Space);
+        QCOMPARE(window.edit->text(), QString());
+        QCOMPARE(window.clicks, 0);
+        QTRY_VERIFY(shownDialog->isActiveWindow());
+        // Nor does it show its tooltips, which would say what cannot be done now.
+        window.button->setToolTip(QStringLiteral("Записать копии"));
+        const QPoint inButton(2, 2);
+        QHelpEvent tip(QEvent::ToolTip, inButton, window.button->mapToGlobal(inButton));
+        QApplication::sendEvent(window.button, &tip);
+        QVERIFY(!QToolTip::isVisible());
 
         if (stop == QLatin1String("button"))
             QTest::mouseClick(cancel, Qt::LeftButton);
@@ -470,21 +499,29 @@ void TestCopyRunner::closeMainWindow_data()
     QTest::addColumn<bool>("duringWait"); // closed during the wait for the device, not the copies
     QTest::addColumn<bool>("bySystem"); // the window system's close box, or the program's close()
     QTest::addColumn<int>("delay"); // before the progress window
+    QTest::addColumn<bool>("closeAgain"); // closed once more during the wait
 
-    QTest::newRow("during the copies") << false << true << 0;
-    QTest::newRow("during the copies, by the program") << false << false << 0;
-    QTest::newRow("before the progress window") << false << true << 3'600'000;
-    QTest::newRow("during the wait for the device") << true << true << 0;
+    QTest::newRow("during the copies") << false << true << 0 << false;
+    QTest::newRow("during the copies, by the program") << false << false << 0 << false;
+    QTest::newRow("before the progress window") << false << true << 3'600'000 << false;
+    QTest::newRow("during the wait for the device") << true << true << 0 << false;
+    QTest::newRow("during the copies, again during the wait") << false << true << 0 << true;
+    QTest::newRow("twice during the wait") << true << true << 0 << true;
+    QTest::newRow("twice during the wait, by the program") << true << false << 0 << true;
+    QTest::newRow("before the progress window, again during the wait")
+        << false << true << 3'600'000 << true;
 }
 
 // Closing the main window during a run stops the copies as "Отмена" does, but not the wait for
-// the copies made to reach the device, which the progress window goes on showing; the window stays
-// until the run has ended, and the caller hears that it is to close.
+// the copies made to reach the device, which the progress window goes on showing; a second close
+// stops that wait, as a second "Отмена" does. The window stays until the run has ended, and the
+// caller hears that it is to close.
 void TestCopyRunner::closeMainWindow()
 {
     QFETCH(bool, duringWait);
     QFETCH(bool, bySystem);
     QFETCH(int, delay);
+    QFETCH(bool, closeAgain);
 
     Window window;
     window.show();
@@ -520,7 +557,12 @@ void TestCopyRunner::closeMainWindow()
                              (duringWait ? "150 байт" : "50 байт"));
             QVERIFY(progressWindow(window)->findChild<QPushButton *>()->isEnabled());
         }
-        // Still waiting: a close stops no wait.
+        if (closeAgain) {
+            closeWindow();
+            QTRY_VERIFY(!files.waitingForDevice());
+            return;
+        }
+        // Still waiting: a first close stops no wait.
         QTest::qWait(3 * kProgressRefreshMs);
         QVERIFY(files.waitingForDevice());
         files.endWriteOut();
@@ -532,7 +574,8 @@ void TestCopyRunner::closeMainWindow()
     QVERIFY(end.outcome);
     QCOMPARE(end.outcome->made, duringWait ? qint64(3) : qint64(1));
     QCOMPARE(end.outcome->stopped(), !duringWait);
-    QVERIFY(end.outcome->writeOut.ok());
+    QCOMPARE(end.outcome->writeOut.problem,
+             closeAgain ? FileProblem::Cancelled : FileProblem::None);
     QVERIFY(window.isVisible());
     QVERIFY(window.findChildren<QDialog *>().isEmpty());
     // Once the run is over, the window closes as any window does.

@@ -1,0 +1,351 @@
+// The main window's close box in the middle of a run, under a real window manager: the window
+// manager, not the program, sends the close, and the progress window is up. closebox_program
+// (CloseBoxProgram.cpp) is the program; the test drives the window manager from outside.
+#include <QDeadlineTimer>
+#include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+
+#include <sys/prctl.h>
+
+namespace {
+
+// A process the test starts goes when the test does, also when it is cut short.
+void endWithTheTest(QProcess &process)
+{
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
+// How long the program may take to show what is awaited, however loaded the machine.
+constexpr int kLineMs = 30'000;
+
+// The program under test, its standard output read line by line.
+class Program
+{
+public:
+    explicit Program(const QProcessEnvironment &environment)
+    {
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    }
+    ~Program()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    bool start(int copies)
+    {
+        endWithTheTest(m_process);
+        m_process.start(QStringLiteral(CLOSEBOX_PROGRAM), {QString::number(copies)});
+        return m_process.waitForStarted();
+    }
+
+    // The first line that starts with `prefix`, waiting for it; "" when none comes.
+    QString await(const QString &prefix, int occurrence = 1)
+    {
+        const QDeadlineTimer deadline(kLineMs);
+        for (;;) {
+            readLines();
+            int seen = 0;
+            for (const QString &line : std::as_const(m_lines)) {
+                if (line.startsWith(prefix) && ++seen == occurrence)
+                    return line;
+            }
+            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
+                return QString();
+            m_process.waitForReadyRead(100);
+        }
+    }
+
+    // What follows `prefix` in the first such line, once it has come.
+    QString awaitValue(const QString &prefix) { return await(prefix).mid(prefix.size()); }
+
+    bool finish()
+    {
+        const bool finished = m_process.waitForFinished(kLineMs);
+        readLines();
+        return finished;
+    }
+
+    // Every line so far that starts with `prefix`.
+    QStringList lines(const QString &prefix)
+    {
+        readLines();
+        QStringList found;
+        for (const QString &line : std::as_const(m_lines)) {
+            if (line.startsWith(prefix))
+                found.append(line);
+        }
+        return found;
+    }
+    int indexOf(const QString &prefix) const
+    {
+        for (int i = 0; i < m_lines.size(); ++i) {
+            if (m_lines.at(i).startsWith(prefix))
+                return i;
+        }
+        return -1;
+    }
+    QString transcript()
+    {
+        readLines();
+        return m_lines.join(u'\n') + u'\n' + m_errors;
+    }
+
+    bool running() const { return m_process.state() == QProcess::Running; }
+    QProcess &process() { return m_process; }
+
+private:
+    void readLines()
+    {
+        while (m_process.canReadLine())
+            m_lines.append(QString::fromUtf8(m_process.readLine()).chopped(1));
+        m_errors += QString::fromUtf8(m_process.readAllStandardError());
+    }
+
+    QProcess m_process;
+    QStringList m_lines;
+    QString m_errors;
+};
+
+} // namespace
+
+class TestCloseBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void closeDuringRun_data();
+    void closeDuringRun();
+    void keysGoToTheProgressWindow();
+
+private:
+    // Runs one of the X tools on the display; whether it succeeded, and its output.
+    bool tool(const QString &name, const QStringList &arguments, QString *output = nullptr);
+    bool closeByWindowManager(const QString &window)
+    {
+        return tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), window});
+    }
+    // The active window by the window manager's word, as "0x…".
+    QString activeWindow();
+
+    QTemporaryDir m_home;
+    QProcessEnvironment m_environment;
+    std::unique_ptr<QProcess> m_server;
+    std::unique_ptr<QProcess> m_windowManager;
+    QMap<QString, QString> m_tools;
+};
+
+bool TestCloseBox::tool(const QString &name, const QStringList &arguments, QString *output)
+{
+    QProcess process;
+    process.setProcessEnvironment(m_environment);
+    process.start(m_tools.value(name), arguments);
+    if (!process.waitForFinished(20'000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return false;
+    if (output)
+        *output = QString::fromUtf8(process.readAllStandardOutput());
+    return true;
+}
+
+QString TestCloseBox::activeWindow()
+{
+    QString decimal;
+    if (!tool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, &decimal))
+        return QStringLiteral("none");
+    return QStringLiteral("0x") + QString::number(decimal.trimmed().toULongLong(), 16);
+}
+
+void TestCloseBox::initTestCase()
+{
+    QStringList missing;
+    for (const char *name : {"Xvfb", "openbox", "wmctrl", "xdotool"}) {
+        const QString path = QStandardPaths::findExecutable(QLatin1String(name));
+        // xdotool only types and clicks, for the one test that needs it.
+        if (path.isEmpty() && qstrcmp(name, "xdotool") != 0)
+            missing.append(QLatin1String(name));
+        m_tools.insert(QLatin1String(name), path);
+    }
+    if (!missing.isEmpty())
+        QSKIP(qPrintable("needs a window manager on an X server: " + missing.join(", ") +
+                         " not installed"));
+    QVERIFY(m_home.isValid());
+
+    // Xvfb picks a free display itself and writes its number to standard output.
+    m_server = std::make_unique<QProcess>();
+    endWithTheTest(*m_server);
+    m_server->start(m_tools.value(QStringLiteral("Xvfb")),
+                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                     QStringLiteral("tcp")});
+    QVERIFY2(m_server->waitForStarted(), qPrintable(m_server->errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->canReadLine() || m_server->state() != QProcess::Running,
+                             20'000);
+    const QByteArray display = ':' + m_server->readLine().trimmed();
+    QVERIFY2(display.size() > 1, m_server->readAllStandardError().constData());
+
+    // The window manager as it comes, with none of the user's settings.
+    m_environment = QProcessEnvironment::systemEnvironment();
+    m_environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+    m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    m_environment.insert(QStringLiteral("HOME"), m_home.path());
+    m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("cfg")));
+    m_environment.insert(QStringLiteral("XDG_CACHE_HOME"),
+                         m_home.filePath(QStringLiteral("cache")));
+    m_windowManager = std::make_unique<QProcess>();
+    endWithTheTest(*m_windowManager);
+    m_windowManager->setProcessEnvironment(m_environment);
+    m_windowManager->start(m_tools.value(QStringLiteral("openbox")),
+                           {QStringLiteral("--sm-disable")});
+    QVERIFY2(m_windowManager->waitForStarted(), qPrintable(m_windowManager->errorString()));
+    // wmctrl names the window manager once it has taken the display.
+    const auto windowManagerName = [this] {
+        QString about;
+        tool(QStringLiteral("wmctrl"), {QStringLiteral("-m")}, &about);
+        return about;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(windowManagerName().contains(QLatin1String("Openbox")), 20'000);
+}
+
+void TestCloseBox::cleanupTestCase()
+{
+    for (QProcess *process : {m_windowManager.get(), m_server.get()}) {
+        if (process && process->state() != QProcess::NotRunning) {
+            process->terminate();
+            if (!process->waitForFinished(5000))
+                process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+}
+
+void TestCloseBox::closeDuringRun_data()
+{
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<QStringList>("closes"); // the phase of each close: "copies" or "wait"
+    QTest::addColumn<bool>("copiesStopped");
+    QTest::addColumn<QString>("waitEnd");
+    QTest::addColumn<QString>("message"); // how it starts: %1 the copies made, %2 the planned
+
+    // A close during the copies stops them as "Отмена" does; the wait for the device goes on, and
+    // so it does on a close during the wait. A second close stops the wait, as a second "Отмена"
+    // does.
+    const QString stopped = QStringLiteral("Запись остановлена. Записано %1 из %2 ");
+    const QString waitStopped =
+        QStringLiteral("Ожидание записи на диск прервано. Создано %1 из %2 ");
+    QTest::newRow("once during the copies")
+        << 40 << QStringList {"copies"} << true << "wait ended" << stopped;
+    QTest::newRow("once during the wait") << 4 << QStringList {"wait"} << false << "wait ended"
+                                          << QStringLiteral("Файлы записаны в ");
+    QTest::newRow("twice during the wait")
+        << 4 << QStringList {"wait", "wait"} << false << "wait stopped" << waitStopped;
+    QTest::newRow("during the copies, again during the wait")
+        << 40 << QStringList {"copies", "wait"} << true << "wait stopped" << waitStopped;
+}
+
+// The close is held back until the run has ended and its closing message has shown; then the
+// window closes, by the program's own hand, and the program ends with status 0.
+void TestCloseBox::closeDuringRun()
+{
+    QFETCH(int, copies);
+    QFETCH(QStringList, closes);
+    QFETCH(bool, copiesStopped);
+    QFETCH(QString, waitEnd);
+    QFETCH(QString, message);
+
+    Program program(m_environment);
+    QVERIFY(program.start(copies));
+    const QString window = program.awaitValue(QStringLiteral("window "));
+    QVERIFY2(!window.isEmpty(), qPrintable(program.transcript()));
+    // Only a progress window that is up blocks anything: every close waits for it.
+    QVERIFY2(!program.await(QStringLiteral("progress window ")).isEmpty(),
+             qPrintable(program.transcript()));
+
+    for (const QString &phase : std::as_const(closes)) {
+        if (phase == QLatin1String("wait"))
+            QVERIFY2(!program.await(QStringLiteral("waiting")).isEmpty(),
+                     qPrintable(program.transcript()));
+        QVERIFY(closeByWindowManager(window));
+    }
+
+    QVERIFY2(program.finish(), qPrintable(program.transcript()));
+    QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
+    QVERIFY2(program.process().exitCode() == 0, qPrintable(program.transcript()));
+
+    const QString made = program.awaitValue(QStringLiteral("made "));
+    const int madeCount = made.section(u' ', 0, 0).toInt();
+    QCOMPARE(made, QStringLiteral("%1 of %2").arg(madeCount).arg(copies));
+    QVERIFY2(copiesStopped ? madeCount < copies : madeCount == copies,
+             qPrintable(program.transcript()));
+    QCOMPARE(program.lines(QStringLiteral("wait ")), QStringList {waitEnd});
+
+    const QStringList messages = program.lines(QStringLiteral("message "));
+    QCOMPARE(messages.size(), 1);
+    if (message.contains(u'%'))
+        message = message.arg(madeCount).arg(copies);
+    QVERIFY2(messages.first().mid(8).startsWith(message), qPrintable(messages.first()));
+    // Closed by the program after its message: the window manager's close came during the run.
+    QVERIFY2(program.lines(QStringLiteral("closed ")) ==
+                 QStringList {QStringLiteral("closed by the program")},
+             qPrintable(program.transcript()));
+    QVERIFY(program.indexOf(QStringLiteral("message ")) <
+            program.indexOf(QStringLiteral("closed ")));
+}
+
+// The progress window has the keyboard when it shows, and gets it back when the user clicks into
+// the main window: Escape there stops the run as "Отмена" does, and the program goes on.
+void TestCloseBox::keysGoToTheProgressWindow()
+{
+    if (m_tools.value(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("needs xdotool to click and type on the X server");
+    Program program(m_environment);
+    QVERIFY(program.start(40));
+    const QString window = program.awaitValue(QStringLiteral("window "));
+    QVERIFY2(!window.isEmpty(), qPrintable(program.transcript()));
+    const QString progress = program.awaitValue(QStringLiteral("progress window "));
+    QVERIFY2(!progress.isEmpty(), qPrintable(program.transcript()));
+    QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), progress, kLineMs);
+
+    // Near the main window's corner, clear of the progress window over its middle.
+    const int activations = program.lines(QStringLiteral("main window active")).size();
+    QVERIFY(
+        tool(QStringLiteral("xdotool"),
+             {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("4"),
+              QStringLiteral("4"), QStringLiteral("click"), QStringLiteral("1")}));
+    QVERIFY2(!program.await(QStringLiteral("main window active"), activations + 1).isEmpty(),
+             qPrintable(program.transcript()));
+    QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), progress, kLineMs);
+    QVERIFY(tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")}));
+
+    const QString message = program.awaitValue(QStringLiteral("message "));
+    QVERIFY2(message.startsWith(QStringLiteral("Запись остановлена. Записано ")),
+             qPrintable(program.transcript()));
+    QCOMPARE(program.lines(QStringLiteral("wait ")), QStringList {"wait ended"});
+    // The run is over and the window stays, with the program.
+    QVERIFY(program.lines(QStringLiteral("closed ")).isEmpty());
+    QVERIFY(program.running());
+
+    QVERIFY(closeByWindowManager(window));
+    QVERIFY2(program.finish(), qPrintable(program.transcript()));
+    QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.process().exitCode(), 0);
+    QCOMPARE(program.lines(QStringLiteral("closed ")),
+             QStringList {QStringLiteral("closed by the window system")});
+    QCOMPARE(program.lines(QStringLiteral("message ")).size(), 1);
+    const int madeCount = program.awaitValue(QStringLiteral("made ")).section(u' ', 0, 0).toInt();
+    QVERIFY2(madeCount < 40, qPrintable(program.transcript()));
+}
+
+QTEST_GUILESS_MAIN(TestCloseBox)
+#include "tst_closebox.moc"
