@@ -81,7 +81,7 @@ public:
         say(QStringLiteral("waiting"));
         const QDeadlineTimer done(kWaitMs);
         while (!done.hasExpired()) {
-            control->bytesLeft(100 * made.load());
+            control->stillWaiting();
             if (control->stopRequested()) {
                 say(QStringLiteral("wait stopped"));
                 return FileStatus::of(FileProblem::Cancelled);
