@@ -99,6 +99,14 @@ void ProgressEstimate::add(qint64 ms, const RunProgress::State &state)
     }
 }
 
+// What the device still has to write of the run: a failed copy counts the source's size in the
+// bytes written, but leaves nothing for the device, so it would hold the rest above zero.
+qint64 leftForDevice(const RunProgress::State &state)
+{
+    const qint64 toWrite = state.bytes - state.failed * state.sourceBytes;
+    return std::max<qint64>(0, toWrite - std::max<qint64>(0, state.onDevice));
+}
+
 double ProgressEstimate::copyingSecondsLeft(const RunProgress::State &state) const
 {
     if (state.planned <= 0 || m_writing.watchedMs() < kTimeLeftAfterMs)
@@ -115,7 +123,7 @@ double ProgressEstimate::estimate(const RunProgress::State &state) const
     if (m_phase != Phase::Copying && !deviceTells(state))
         return -1;
     if (m_phase == Phase::FinalWait)
-        return writeOutSecondsLeft(m_wait, state.bytes - state.onDevice);
+        return writeOutSecondsLeft(m_wait, leftForDevice(state));
     const double writing = copyingSecondsLeft(state);
     // The run ends when its bytes are on the device: at the device's pace, everything not on it
     // yet, the bytes still to write included.
@@ -125,7 +133,7 @@ double ProgressEstimate::estimate(const RunProgress::State &state) const
         const double pace = m_wait.perSecond();
         if (m_wait.watchedMs() < kTimeLeftAfterMs || !(pace > 0))
             return -1;
-        const double wait = double(state.bytes - state.onDevice) / pace;
+        const double wait = double(leftForDevice(state)) / pace;
         return std::max(wait + std::max(0.0, writing), deviceRest / pace);
     }
     const double pace = m_device.perSecond();
@@ -224,8 +232,8 @@ QString speedText(double bytesPerSecond)
 QString writeOutText(const RunProgress::State &state)
 {
     QString text = QStringLiteral("Сохранение на диск…");
-    if (state.onDevice >= 0 && state.bytes > state.onDevice)
-        text += QStringLiteral(" осталось ") + byteSizeText(state.bytes - state.onDevice);
+    if (state.onDevice >= 0 && leftForDevice(state) > 0)
+        text += QStringLiteral(" осталось ") + byteSizeText(leftForDevice(state));
     return text;
 }
 

@@ -85,6 +85,9 @@ QString bytesDoneText(qint64 done, qint64 total);
 // "480 МиБ/с"; nothing for a negative speed.
 QString speedText(double bytesPerSecond);
 
+// What the device still has to write of the run's copies made and in hand, by its own count.
+qint64 leftForDevice(const RunProgress::State &state);
+
 // "Сохранение на диск…", with what is left to write when it is known.
 QString writeOutText(const RunProgress::State &state);
 

@@ -469,18 +469,28 @@ void TestProgressEstimate::writeOutTexts_data()
     QTest::addColumn<qint64>("bytes");
     QTest::addColumn<qint64>("onDevice"); // -1: the device cannot tell
     QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("failed"); // copies of 1 GiB that failed: nothing for the device
 
-    QTest::newRow("the device cannot tell") << 10 * kGiB << qint64(-1) << "Сохранение на диск…";
-    QTest::newRow("bytes") << qint64(10) << qint64(7) << "Сохранение на диск… осталось 3 байт";
+    QTest::newRow("the device cannot tell")
+        << 10 * kGiB << qint64(-1) << "Сохранение на диск…" << qint64(0);
+    QTest::newRow("bytes") << qint64(10) << qint64(7) << "Сохранение на диск… осталось 3 байт"
+                           << qint64(0);
     QTest::newRow("mebibytes, a decimal comma")
-        << 10 * kGiB << 10 * kGiB - 5 * kMiB - kMiB / 10 << "Сохранение на диск… осталось 5,1 МиБ";
-    QTest::newRow("large: whole units")
-        << 10 * kGiB << 10 * kGiB - 480 * kMiB << "Сохранение на диск… осталось 480 МиБ";
-    QTest::newRow("1000 MiB: in GiB")
-        << 10 * kGiB << 10 * kGiB - 1000 * kMiB << "Сохранение на диск… осталось 1,0 ГиБ";
+        << 10 * kGiB << 10 * kGiB - 5 * kMiB - kMiB / 10 << "Сохранение на диск… осталось 5,1 МиБ"
+        << qint64(0);
+    QTest::newRow("large: whole units") << 10 * kGiB << 10 * kGiB - 480 * kMiB
+                                        << "Сохранение на диск… осталось 480 МиБ" << qint64(0);
+    QTest::newRow("1000 MiB: in GiB") << 10 * kGiB << 10 * kGiB - 1000 * kMiB
+                                      << "Сохранение на диск… осталось 1,0 ГиБ" << qint64(0);
     QTest::newRow("nothing on the device yet")
-        << 48 * kMiB << qint64(0) << "Сохранение на диск… осталось 48,0 МиБ";
-    QTest::newRow("all on the device") << 10 * kGiB << 10 * kGiB << "Сохранение на диск…";
+        << 48 * kMiB << qint64(0) << "Сохранение на диск… осталось 48,0 МиБ" << qint64(0);
+    QTest::newRow("all on the device")
+        << 10 * kGiB << 10 * kGiB << "Сохранение на диск…" << qint64(0);
+    // Two failed copies wrote nothing that the device is to keep.
+    QTest::newRow("failed copies left out")
+        << 10 * kGiB << 7 * kGiB << "Сохранение на диск… осталось 1,0 ГиБ" << qint64(2);
+    QTest::newRow("failed copies: all on the device")
+        << 10 * kGiB << 8 * kGiB << "Сохранение на диск…" << qint64(2);
 }
 
 void TestProgressEstimate::writeOutTexts()
@@ -488,9 +498,11 @@ void TestProgressEstimate::writeOutTexts()
     QFETCH(qint64, bytes);
     QFETCH(qint64, onDevice);
     QFETCH(QString, text);
+    QFETCH(qint64, failed);
 
     for (const bool final : {false, true}) {
         RunProgress::State state = copying(10, kGiB, bytes, onDevice);
+        state.failed = failed;
         state.waitingForDevice = true;
         state.writingOut = final;
         QCOMPARE(writeOutText(state), text);
