@@ -69,7 +69,7 @@ std::vector<Row> goalRows(const Workload &work, WorkloadTimes result, int runs)
                 rows.push_back({work.key,
                                 "wait for the device: time left within 30 % of the real "
                                 "remainder",
-                                "never shown: every wait was over within a second", false, false,
+                                "never shown: no wait gave three seconds of pace", false, false,
                                 false});
             } else {
                 const double worst =
