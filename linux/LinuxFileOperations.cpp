@@ -57,12 +57,16 @@ constexpr std::size_t kMostHeld = 1024;
 // keep one more, within what the process may open beside its other files. The usual limit of
 // 1,024 descriptors is a default for programs that use select(), which Klovix does not; the
 // system lets a process raise it up to its hard limit, and a batch asks for what it needs.
+// Where the process may open only a few files, none is held: each replacement is synced on its
+// own, which needs no descriptor beyond the copy's.
 std::size_t heldCopiesLimit(LinuxSyscalls &sys)
 {
-    const long long open = sys.openFileLimit(2 * qint64(kMostHeld) + 256);
+    constexpr long long kKeptFree = 64; // the program's own files, the source, the folders
+    const long long open = sys.openFileLimit(2 * qint64(kMostHeld) + kKeptFree);
     if (open < 0)
         return kMostHeld;
-    return std::clamp<std::size_t>(open > 256 ? std::size_t(open - 256) / 2 : 0, 16, kMostHeld);
+    return std::min<std::size_t>(open > kKeptFree ? std::size_t(open - kKeptFree) / 2 : 0,
+                                 kMostHeld);
 }
 
 QByteArray withoutTrailingSeparators(QByteArray path)
@@ -438,7 +442,7 @@ FileStatus LinuxFileOperations::copyInto(const SourceSnapshot &snapshot, const S
     // A replacement waits until its data are on the device; many wait behind one write-out of
     // the file system, where one each would cost a journal commit per copy.
     const qint64 key = control ? control->holdKey() : -1;
-    const bool holding = mayHold && m_inRun && key >= 0 && file->isUnnamed();
+    const bool holding = mayHold && m_inRun && key >= 0 && m_heldLimit > 0 && file->isUnnamed();
     const FileStatus placed = namingProblem(folder, file->place(original, holding));
     if (placed.problem == FileProblem::Held) {
         hold(key, std::move(file), place, snapshot, target);

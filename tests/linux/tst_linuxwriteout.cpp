@@ -276,16 +276,20 @@ void TestLinuxWriteOut::replacedAfterSync_data()
     QTest::addColumn<bool>("existing");
     QTest::addColumn<int>("dataSyncs");
     QTest::addColumn<int>("fileSystemSyncs");
+    QTest::addColumn<int>("fileLimit"); // the process's own when 0
 
-    QTest::newRow("replaced, unnamed file") << false << true << true << 1 << 0;
-    QTest::newRow("replaced, temporary name") << false << false << true << 1 << 0;
-    QTest::newRow("new, unnamed file") << false << true << false << 0 << 0;
-    QTest::newRow("new, temporary name") << false << false << false << 0 << 0;
+    QTest::newRow("replaced, unnamed file") << false << true << true << 1 << 0 << 0;
+    QTest::newRow("replaced, temporary name") << false << false << true << 1 << 0 << 0;
+    QTest::newRow("new, unnamed file") << false << true << false << 0 << 0 << 0;
+    QTest::newRow("new, temporary name") << false << false << false << 0 << 0 << 0;
     // In a run: the batch's write-out, then the run's own.
-    QTest::newRow("run, replaced, unnamed file") << true << true << true << 0 << 2;
-    QTest::newRow("run, replaced, temporary name") << true << false << true << 1 << 1;
-    QTest::newRow("run, new, unnamed file") << true << true << false << 0 << 1;
-    QTest::newRow("run, new, temporary name") << true << false << false << 0 << 1;
+    QTest::newRow("run, replaced, unnamed file") << true << true << true << 0 << 2 << 0;
+    QTest::newRow("run, replaced, temporary name") << true << false << true << 1 << 1 << 0;
+    QTest::newRow("run, new, unnamed file") << true << true << false << 0 << 1 << 0;
+    QTest::newRow("run, new, temporary name") << true << false << false << 0 << 1 << 0;
+    // Where the process may open few files, no copy is held: each is synced on its own.
+    QTest::newRow("run, replaced, unnamed file, few open files")
+        << true << true << true << 1 << 1 << 40;
 }
 
 void TestLinuxWriteOut::replacedAfterSync()
@@ -295,6 +299,7 @@ void TestLinuxWriteOut::replacedAfterSync()
     QFETCH(bool, existing);
     QFETCH(int, dataSyncs);
     QFETCH(int, fileSystemSyncs);
+    QFETCH(int, fileLimit);
 
     if (unnamedFiles && !takesUnnamedFiles(m_out))
         QSKIP("the temporary folder's file system makes no unnamed files");
@@ -302,6 +307,7 @@ void TestLinuxWriteOut::replacedAfterSync()
     if (existing)
         QVERIFY(write(target, "old"));
     ScriptedSyscalls sys;
+    sys.fileLimit = fileLimit;
     if (!unnamedFiles)
         sys.unnamedError = EOPNOTSUPP;
     // What stands under the name when the device is first asked to keep the new data.
@@ -474,7 +480,7 @@ void TestLinuxWriteOut::replacingRunWaitsPerBatch()
     for (const QString &name : names)
         QVERIFY(write(out + '/' + name, oldContent(name)));
     ScriptedSyscalls sys;
-    sys.fileLimit = 256; // batches of 16
+    sys.fileLimit = 96; // batches of 16
     sys.syncErrors = std::vector<int>(syncErrors.begin(), syncErrors.end());
     // The stopped batch's write-out takes its time: it ends only after the run has returned.
     std::promise<void> release;
@@ -741,7 +747,7 @@ void TestLinuxWriteOut::heldCopiesInFolders()
     expected.removeDuplicates();
     expected.sort();
     ScriptedSyscalls sys;
-    sys.fileLimit = 256; // batches of 16
+    sys.fileLimit = 96; // batches of 16
     LinuxFileOperations files(&sys);
     WaitWatcher watcher;
     const CopyOutcome outcome = runCopies(copies, files, &watcher);
