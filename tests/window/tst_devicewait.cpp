@@ -70,7 +70,9 @@ qint64 machineUnwritten()
 }
 
 // Another program that writes a few hundred mebibytes again and again, with pauses, to a disk
-// other than the stick, for as long as the object lives.
+// other than the stick, for as long as the object lives. It does not wait for its data to reach
+// its disk, so that the machine holds them unwritten for the kernel's half a minute: a fast disk
+// would otherwise take them before a look at the machine could see them.
 class OtherWriter
 {
 public:
@@ -80,7 +82,7 @@ public:
         m_process.setChildProcessModifier([] { ::setpgid(0, 0); });
         m_process.start("sh",
                         {"-c",
-                         "while :; do dd if=/dev/zero of=\"$0\" bs=1M count=300 conv=fsync "
+                         "while :; do dd if=/dev/zero of=\"$0\" bs=1M count=300 "
                          "status=none; sleep 1; done",
                          file});
         m_process.waitForStarted();
@@ -231,6 +233,7 @@ void TestDeviceWait::cleanup()
 void TestDeviceWait::waitFollowsTheStick()
 {
     const OtherWriter other(m_source->path());
+    QTest::qWait(1500); // its first few hundred mebibytes are in memory by then
     const WatchedRun run = watchRun(request());
     QVERIFY2(other.running(), qPrintable("the other writer: " + other.error()));
     QVERIFY2(run.outcome.allMade(), qPrintable(run.message));
