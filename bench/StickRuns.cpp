@@ -120,6 +120,35 @@ private:
     std::vector<Look> m_left;
 };
 
+// A run on a thread of its own, so that a stop can be asked for while it goes on.
+class RunInBackground
+{
+public:
+    RunInBackground(const CopyRequest &request, StickWatch &watch)
+        : m_thread([this, request, &watch] {
+              runCopies(request, m_files, &watch);
+              m_end = Clock::now();
+              m_ended.store(true);
+          })
+    { }
+    ~RunInBackground() { join(); }
+
+    bool ended() const { return m_ended.load(); }
+    // When the run returned; once ended() or join().
+    Clock::time_point end() const { return m_end; }
+    void join()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    LinuxFileOperations m_files;
+    std::atomic<bool> m_ended {false};
+    Clock::time_point m_end;
+    std::thread m_thread; // last: it starts once the rest is made
+};
+
 std::string figure(double value, const char *unit)
 {
     char text[64];
@@ -150,13 +179,25 @@ StickFigures measureStick(const std::string &folder, const std::string &rateFile
     targets.source = source;
     targets.outputFolder = out;
 
+    // Each run starts on an idle stick: what earlier runs left is written out at full pace, and
+    // `existing` files of the run's names stand in the output folder.
+    const auto freshStick = [&](int existing) {
+        setPace(rateFile, pace * 50);
+        emptyFolder(out);
+        for (int i = 1; i <= existing; ++i)
+            writeFile(out + "/c" + std::to_string(i) + ".bin", size, 7);
+        syncFolder(out);
+        setPace(rateFile, pace);
+    };
+    const auto waitForFinalWait = [](const StickWatch &watch, const RunInBackground &run) {
+        while (!watch.inFinalWait() && !run.ended())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+
     // The wait: six new copies of 8 MiB, about ten seconds of the stick's writing.
     std::vector<double> errors;
     for (int run = 0; run < runs; ++run) {
-        setPace(rateFile, pace * 50);
-        emptyFolder(out);
-        syncFolder(out);
-        setPace(rateFile, pace);
+        freshStick(0);
         StickWatch watch;
         LinuxFileOperations files;
         const CopyOutcome outcome = runCopies(requestFor(targets, 6, false), files, &watch);
@@ -170,59 +211,34 @@ StickFigures measureStick(const std::string &folder, const std::string &rateFile
     // "Отмена" 3 s into a run that replaces 40 copies of 8 MiB: the copies stop, and with them
     // the wait of the batch in hand.
     std::vector<double> stopCopies;
-    std::vector<double> stopWait;
     for (int run = 0; run < runs; ++run) {
-        setPace(rateFile, pace * 50);
-        emptyFolder(out);
-        for (int i = 1; i <= 40; ++i)
-            writeFile(out + "/c" + std::to_string(i) + ".bin", size, 7);
-        syncFolder(out);
-        setPace(rateFile, pace);
+        freshStick(40);
         StickWatch watch;
-        LinuxFileOperations files;
-        std::atomic<bool> ended {false};
-        Clock::time_point end;
-        std::thread runner([&] {
-            runCopies(requestFor(targets, 40, false), files, &watch);
-            end = Clock::now();
-            ended.store(true);
-        });
+        RunInBackground running(requestFor(targets, 40, false), watch);
         std::this_thread::sleep_for(std::chrono::seconds(3));
         watch.cancel();
         // Stopped copies end the run, or lead to the wait for the copies made.
-        while (!watch.inFinalWait() && !ended.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        waitForFinalWait(watch, running);
         if (watch.copiesStopped() >= 0)
             stopCopies.push_back(watch.copiesStopped());
-        else if (ended.load())
-            stopCopies.push_back(Seconds(end - watch.cancelledAt()).count());
-        runner.join();
+        else if (running.ended())
+            stopCopies.push_back(Seconds(running.end() - watch.cancelledAt()).count());
     }
 
     // A stop of the final wait: new copies, stopped a second into their wait.
+    std::vector<double> stopWait;
     for (int run = 0; run < runs; ++run) {
-        setPace(rateFile, pace * 50);
-        emptyFolder(out);
-        syncFolder(out);
-        setPace(rateFile, pace);
+        freshStick(0);
         StickWatch watch;
-        LinuxFileOperations files;
-        std::atomic<bool> ended {false};
-        Clock::time_point end;
-        std::thread runner([&] {
-            runCopies(requestFor(targets, 6, false), files, &watch);
-            end = Clock::now();
-            ended.store(true);
-        });
-        while (!watch.inFinalWait() && !ended.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        RunInBackground running(requestFor(targets, 6, false), watch);
+        waitForFinalWait(watch, running);
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        const bool waiting = !ended.load();
+        const bool waiting = !running.ended();
         const auto stopAt = Clock::now();
         watch.stopWaiting();
-        runner.join();
+        running.join();
         if (waiting)
-            stopWait.push_back(Seconds(end - stopAt).count());
+            stopWait.push_back(Seconds(running.end() - stopAt).count());
     }
 
     const double error = median(errors);
