@@ -264,13 +264,23 @@ private:
     }
 
     // Ends a copy in hand; a full batch of held copies is then put in place.
-    void leave()
+    // A copy is no longer in hand; a thread that waits to place a batch hears of it. Nobody
+    // waits most of the time, and then the copy loop makes no wake-up call.
+    void letGo()
     {
+        bool placingWaits = false;
         {
             const std::lock_guard<std::mutex> lock(m_run.heldLock);
             --m_run.inHand;
+            placingWaits = m_run.placing && m_run.inHand == 0;
         }
-        m_run.heldWake.notify_all();
+        if (placingWaits)
+            m_run.heldWake.notify_all();
+    }
+
+    void leave()
+    {
+        letGo();
         if (m_run.files.heldBatchFull())
             placeHeld();
     }
@@ -367,11 +377,7 @@ private:
     // copies in hand.
     void placeHeldInHand()
     {
-        {
-            const std::lock_guard<std::mutex> lock(m_run.heldLock);
-            --m_run.inHand;
-        }
-        m_run.heldWake.notify_all();
+        letGo();
         placeHeld();
         const std::lock_guard<std::mutex> lock(m_run.heldLock);
         ++m_run.inHand;
