@@ -189,6 +189,18 @@ int LinuxSyscalls::listsName(int dirFd, const char *name)
     return found;
 }
 
+ssize_t LinuxSyscalls::folderPath(int fd, char *buffer, size_t size)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t length = ::readlink(link, buffer, size);
+    if (length >= 0 && size_t(length) >= size) {
+        errno = ENAMETOOLONG; // cut short
+        return -1;
+    }
+    return length;
+}
+
 int LinuxSyscalls::syncFileSystem(int fd)
 {
     return ::syncfs(fd);

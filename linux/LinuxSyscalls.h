@@ -29,6 +29,9 @@ public:
     // 1 when the folder lists an entry spelled exactly `name`, 0 when it lists none (a file system
     // that folds case may still find the name), -1 with errno when it cannot be read.
     virtual int listsName(int dirFd, const char *name);
+    // The path that the open folder `fd` has now, as the kernel found it (links resolved); -1 with
+    // errno where it cannot say (no /proc, a path longer than `size`).
+    virtual ssize_t folderPath(int fd, char *buffer, size_t size);
     // FICLONERANGE; a length of 0 clones to the source's end.
     virtual int cloneRange(int targetFd, int sourceFd, off_t offset, off_t length);
     virtual ssize_t copyRange(int sourceFd, off_t *sourceOffset, int targetFd, off_t *targetOffset,

@@ -30,7 +30,8 @@ public:
 
     // Whether `name` in the folder `folderFd` is the source's own name: the same name in the
     // same folder, whatever file either holds at the moment, or one that the file system takes
-    // for it.
+    // for it, in a folder that it takes for the source's (reached by another spelling of any
+    // folder on the way, where the file numbers cannot tell: exFAT through FUSE).
     bool isNamedBy(int folderFd, const QByteArray &name) const;
 
 private:

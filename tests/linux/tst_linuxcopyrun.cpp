@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -143,6 +144,8 @@ private slots:
     void stopped();
     void stickDisk_data();
     void stickDisk();
+    void sourceSpelledAnotherWayOnStick_data();
+    void sourceSpelledAnotherWayOnStick();
     void oneTemporaryAtATimeWithoutUnnamedFiles();
     void sourceWithoutATrueSize_data();
     void sourceWithoutATrueSize();
@@ -475,6 +478,91 @@ void TestLinuxCopyRun::stickDisk()
     QCOMPARE(left, files);
     for (const QString &file : files)
         QCOMPARE(read(out + '/' + file), m_bytes);
+}
+
+// On an exFAT stick through FUSE every spelling of a name has a file number of its own, so the
+// numbers cannot tell that a target reached through another spelling of a folder on the way is
+// the source itself: the names must, as the disk compares them.
+void TestLinuxCopyRun::sourceSpelledAnotherWayOnStick_data()
+{
+    QTest::addColumn<QString>("source"); // on the stick
+    QTest::addColumn<QString>("output"); // on the stick, "" for its top folder
+    QTest::addColumn<CopyMode>("mode");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("names");
+    QTest::addColumn<QStringList>("message"); // "{out}" stands for the output folder
+    QTest::addColumn<QStringList>("made"); // copies on the stick afterwards
+
+    QTest::newRow("flat, the folder spelled otherwise")
+        << "Docs/report.txt"
+        << "DOCS" << CopyMode::ListFlat << "" << 0
+        << "\r\nfirst.txt\r\nreport.txt\r\nREPORT.TXT\r\nlast.txt\r\n"
+        << QStringList {"Ошибка. Записано 2 из 4 копий в {out}", kFailedHeader,
+                        "«\u2068report.txt\u2069»: это сам файл-оригинал",
+                        "«\u2068REPORT.TXT\u2069»: это сам файл-оригинал"}
+        << QStringList {"Docs/first.txt", "Docs/last.txt"};
+    QTest::newRow("a folder per copy, two folders on the way spelled otherwise")
+        << "Docs/Report/report.txt"
+        << "DOCS" << CopyMode::ListFolders << "" << 0 << "\r\nnote.txt\r\nreport.txt\r\n"
+        << QStringList {"Ошибка. Записано 1 из 2 копий в {out}", kFailedHeader,
+                        "«\u2068report/report.txt\u2069»: это сам файл-оригинал"}
+        << QStringList {"Docs/note/note.txt"};
+    QTest::newRow("keeping the name, the numbered folder in the other case")
+        << "Копия2/data.txt"
+        << "" << CopyMode::NumberedFoldersKeepName << "копия" << 3 << ""
+        << QStringList {"Ошибка. Записано 2 из 3 копий в {out}", kFailedHeader,
+                        "«\u2068копия2/data.txt\u2069»: это сам файл-оригинал"}
+        << QStringList {"копия1/data.txt", "копия3/data.txt"};
+}
+
+void TestLinuxCopyRun::sourceSpelledAnotherWayOnStick()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, output);
+    QFETCH(CopyMode, mode);
+    QFETCH(QString, prefix);
+    QFETCH(int, count);
+    QFETCH(QString, names);
+    QFETCH(QStringList, message);
+    QFETCH(QStringList, made);
+
+    if (const QString missing = LoopDisk::missingTool(LoopDisk::Kind::ExFat); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    const QString image = m_dir->filePath("stick.img");
+    QString error;
+    QVERIFY2(LoopDisk::makeImage(image, 16, LoopDisk::Kind::ExFat, error), qPrintable(error));
+    const QString stickPath = m_dir->filePath("stick");
+    QVERIFY(QDir().mkpath(stickPath));
+    LoopDisk stick(image, stickPath, LoopDisk::Kind::ExFat);
+    if (!stick.mounted())
+        QSKIP(qPrintable("no exFAT disk to be had: " + stick.error()));
+
+    const QString sourcePath = stickPath + '/' + source;
+    QVERIFY(QDir().mkpath(QFileInfo(sourcePath).path()));
+    QVERIFY(write(sourcePath, m_bytes));
+    const QString out = output.isEmpty() ? stickPath : stickPath + '/' + output;
+    CopyRequest request = mode == CopyMode::ListFlat || mode == CopyMode::ListFolders
+        ? CopyRequests::list(mode, names, m_dir->filePath("src"), out)
+        : CopyRequests::numbered(mode, prefix, 1, QString(), count, QStringLiteral("txt"),
+                                 m_dir->filePath("src"), out);
+    request.sourcePath = sourcePath;
+    request.sourceFileName = QFileInfo(sourcePath).fileName();
+    request.sourceExtension = QStringLiteral("txt");
+    RecordingHost host;
+    host.run(request);
+
+    QCOMPARE(host.messages.first().split(u'\n'), message.replaceInStrings("{out}", out));
+    // The source keeps its name, spelled as it was, and its content.
+    QVERIFY(
+        QDir(QFileInfo(sourcePath).path()).entryList(QDir::Files).contains(request.sourceFileName));
+    QCOMPARE(read(sourcePath), m_bytes);
+    for (const QString &copy : made)
+        QCOMPARE(read(stickPath + '/' + copy), m_bytes);
+    const QStringList everything = tree(stickPath);
+    QCOMPARE(everything.filter(QStringLiteral(".klovix-")), QStringList());
+    QCOMPARE(everything.filter(QRegularExpression(QStringLiteral("[^/]$"))).size(),
+             made.size() + 1);
 }
 
 namespace {

@@ -57,6 +57,8 @@ private slots:
     void symlinkTargetIsReplacedNotWrittenThrough();
     void targetIsTheSource_data();
     void targetIsTheSource();
+    void folderSpelledOtherwiseIsAnotherFolder_data();
+    void folderSpelledOtherwiseIsAnotherFolder();
     void targetIsAFolder();
     void protectedTargetIsKept();
     void parentComponentIsRefused_data();
@@ -268,6 +270,39 @@ void TestLinuxFileOperations::targetIsTheSource()
     QCOMPARE(tree(m_dir->path()), before);
     if (kind == "symbolic" || kind == "chain")
         QVERIFY(S_ISLNK(statOf(target).st_mode));
+}
+
+void TestLinuxFileOperations::folderSpelledOtherwiseIsAnotherFolder_data()
+{
+    QTest::addColumn<QString>("output"); // beneath the test's folder
+    QTest::addColumn<QString>("target"); // beneath the output folder
+    QTest::newRow("output folder") << "DOCS"
+                                   << "report.bin";
+    QTest::newRow("a folder on the way") << ""
+                                         << "docs/report.bin";
+}
+
+// On a disk that tells case apart, a folder spelled otherwise is another folder, and a copy of
+// the source's name there replaces what stands there like any other copy.
+void TestLinuxFileOperations::folderSpelledOtherwiseIsAnotherFolder()
+{
+    QFETCH(QString, output);
+    QFETCH(QString, target);
+    const QByteArray bytes = pattern(3000);
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("Docs")));
+    const QString source = path(QStringLiteral("Docs/report.bin"));
+    QVERIFY(write(source, bytes));
+    const QString out = output.isEmpty() ? m_dir->path() : path(output);
+    const QString targetPath = out + '/' + target;
+    QVERIFY(QDir().mkpath(QFileInfo(targetPath).path()));
+    QVERIFY(write(targetPath, "old"));
+
+    LinuxFileOperations files;
+    files.beginRun(source, out);
+    QCOMPARE(files.copyFile(source, targetPath), FileStatus::success());
+    files.endRun();
+    QCOMPARE(read(targetPath), bytes);
+    QCOMPARE(read(source), bytes);
 }
 
 void TestLinuxFileOperations::targetIsAFolder()
