@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -202,6 +203,43 @@ FileStatus DataCopier::writeAll(int targetFd, const char *data, size_t length, o
             written += size_t(n);
         else if (n == 0)
             return FileStatus::fromErrno(EIO);
+        else if (errno != EINTR)
+            return FileStatus::fromErrno(errno);
+    }
+    return FileStatus::success();
+}
+
+FileStatus DataCopier::compare(const SourceView &source, int targetFd)
+{
+    if (!m_buffer)
+        m_buffer = std::make_unique<char[]>(kBufferSize);
+    constexpr size_t kHalf = kBufferSize / 2;
+    char *const fromSource = m_buffer.get();
+    char *const fromCopy = fromSource + kHalf;
+    for (off_t offset = 0; offset < source.size;) {
+        if (cancelled())
+            return FileStatus::of(FileProblem::Cancelled);
+        const size_t length = size_t(std::min(source.size - offset, off_t(kHalf)));
+        if (const FileStatus status = readAll(source.fd, fromSource, length, offset); !status)
+            return status;
+        if (const FileStatus status = readAll(targetFd, fromCopy, length, offset); !status)
+            return status;
+        if (std::memcmp(fromSource, fromCopy, length) != 0)
+            return FileStatus::of(FileProblem::SourceChanged);
+        offset += off_t(length);
+    }
+    return FileStatus::success();
+}
+
+// Reads the whole length; a file that ends before it was cut short meanwhile.
+FileStatus DataCopier::readAll(int fd, char *data, size_t length, off_t offset)
+{
+    for (size_t done = 0; done < length;) {
+        const ssize_t n = m_sys.readAt(fd, data + done, length - done, offset + off_t(done));
+        if (n > 0)
+            done += size_t(n);
+        else if (n == 0)
+            return FileStatus::of(FileProblem::SourceChanged);
         else if (errno != EINTR)
             return FileStatus::fromErrno(errno);
     }

@@ -30,6 +30,9 @@ public:
     { }
 
     FileStatus copy(const SourceView &source, int targetFd);
+    // Reads the source and the copy in `targetFd` (opened for reading too) and compares them:
+    // SourceChanged where they differ, as where the source changed while it was copied.
+    FileStatus compare(const SourceView &source, int targetFd);
 
 private:
     FileStatus writeHeld(const SourceView &source, int targetFd);
@@ -43,6 +46,7 @@ private:
                       off_t length);
     FileStatus readWrite(const SourceView &source, int targetFd, off_t offset, off_t length);
     FileStatus writeAll(int targetFd, const char *data, size_t length, off_t offset);
+    FileStatus readAll(int fd, char *data, size_t length, off_t offset);
     bool cancelled() const { return m_control && m_control->cancelRequested(); }
     void report(off_t bytes);
 

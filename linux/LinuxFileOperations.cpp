@@ -427,13 +427,21 @@ FileStatus LinuxFileOperations::copyInto(const SourceSnapshot &snapshot, const S
     auto file = std::make_unique<NewFile>(*m_sys, m_ways, m_abandoned, folder, place.name);
     if (const FileStatus status = file->create(source.st().st_mode & 0777); !status)
         return status;
-    if (const FileStatus status =
-            DataCopier(*m_sys, m_ways.firstData, control).copy(view, file->fd());
-        !status)
+    // A change shows in the source's size or times only once the tick of its times in which it
+    // last changed is past (a whole second on a stick): a copy that starts sooner is compared.
+    const bool timesTell = view.bytes || watched.settled(source.st());
+    DataCopier copier(*m_sys, m_ways.firstData, control);
+    if (const FileStatus status = copier.copy(view, file->fd()); !status)
         return status;
     // Bytes held in memory are the source as it was when the copy started; bytes read from the
     // file are that only if the file did not change while they were read.
     if (!view.bytes) {
+        if (const FileStatus status = watched.checkUnchanged(source); !status)
+            return status;
+    }
+    if (!timesTell) {
+        if (const FileStatus status = copier.compare(view, file->fd()); !status)
+            return status;
         if (const FileStatus status = watched.checkUnchanged(source); !status)
             return status;
     }

@@ -99,7 +99,7 @@ int NewFile::release()
 FileStatus NewFile::create(mode_t mode)
 {
     if (m_ways.unnamedFiles.load(std::memory_order_relaxed)) {
-        m_fd = openRetrying(m_sys, m_folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        m_fd = openRetrying(m_sys, m_folderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
         if (m_fd >= 0) {
             m_unnamed = true;
             return FileStatus::success();
@@ -112,7 +112,7 @@ FileStatus NewFile::create(mode_t mode)
     for (int attempt = 0; attempt < kPlaceAttempts; ++attempt) {
         const QByteArray temporary = temporaryName();
         m_fd = m_sys.openAt(m_folderFd, temporary.constData(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+                            O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (m_fd < 0 && (errno == EEXIST || errno == EINTR))
             continue;
         if (m_fd < 0)

@@ -59,6 +59,7 @@ public:
     NewFile(const NewFile &) = delete;
     NewFile &operator=(const NewFile &) = delete;
 
+    // Opens the new file for writing and reading: a copy may be read back to be compared.
     FileStatus create(mode_t mode);
     int fd() const { return m_fd; }
     // The file itself, once finish() has looked at it.

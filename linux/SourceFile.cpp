@@ -24,6 +24,19 @@ constexpr off_t kHeldLimit = off_t(256) << 10;
 // is trusted to be unchanged while its times are.
 constexpr long long kSettledNs = 50'000'000;
 
+// File systems keep times to a tick of their own as well: nanoseconds (ext4, xfs, btrfs), 10 ms
+// (exFAT), whole seconds (exFAT through FUSE) or two (FAT). A change within the tick of the last
+// one leaves the times as they were. How long after a time a change may still not show, told by
+// the time itself: one without a fraction of a second may be kept in seconds or in two.
+long long unseenChangesNs(const struct timespec &time)
+{
+    if (time.tv_nsec == 0)
+        return 2'000'000'000 + kSettledNs;
+    if (time.tv_nsec % 10'000'000 == 0)
+        return 10'000'000 + kSettledNs;
+    return kSettledNs;
+}
+
 bool sameTime(const struct timespec &a, const struct timespec &b)
 {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -209,8 +222,14 @@ bool SourceFile::mayHold(const struct stat &st) const
 {
     if (st.st_size <= 0 || st.st_size > kHeldLimit || off_t(st.st_blocks) * 512 < st.st_size)
         return false;
+    return settled(st);
+}
+
+bool SourceFile::settled(const struct stat &st) const
+{
     const long long now = nanoseconds(m_sys.wallClock());
-    return now - nanoseconds(st.st_mtim) > kSettledNs && now - nanoseconds(st.st_ctim) > kSettledNs;
+    return now - nanoseconds(st.st_mtim) > unseenChangesNs(st.st_mtim) &&
+        now - nanoseconds(st.st_ctim) > unseenChangesNs(st.st_ctim);
 }
 
 // Reads the whole file; held only when the file did not change while it was read.

@@ -95,6 +95,10 @@ public:
     // naming another file) since the copy started.
     FileStatus checkUnchanged(const SourceState &state) const;
 
+    // Whether the file's last change, as `st` tells it, is far enough past that a change from now
+    // on shows in its times: beyond the tick of the file system's times and of the clock.
+    bool settled(const struct stat &st) const;
+
 private:
     Look openAfresh(const struct stat &seen);
     SourceSnapshot withBytes(const SourceSnapshot &state) const;

@@ -64,6 +64,10 @@ public:
     // By default every source counts as just changed, so that it is read from the file for each
     // copy; settled, a small source is held in memory.
     bool sourceSettled = false;
+    // Where the wall clock stands instead, when set.
+    struct timespec clockAt
+    {
+    };
 
     int takenAfterExisting = 0; // temporary names that another file takes first
 
@@ -74,6 +78,9 @@ public:
     long shownFileSystem = 0;
     int sourceReadError = 0;
     bool sourceNeverEnds = false;
+    // Its times kept in whole seconds, the change time the same as the modification time, as
+    // exFAT through FUSE keeps them (FAT keeps them in two seconds).
+    bool coarseTimes = false;
     std::atomic<int> sourceReadsToEnd {0}; // reads of that source at its file position
 
     // The file under `path` is the source described above, whatever names reach it.
@@ -150,15 +157,15 @@ public:
     int statFd(int fd, struct stat *st) override
     {
         const int result = LinuxSyscalls::statFd(fd, st);
-        if (result == 0 && isDescribed(*st) && shownSourceSize >= 0)
-            st->st_size = shownSourceSize;
+        if (result == 0)
+            describe(*st);
         return result;
     }
     int statAt(int dirFd, const char *path, struct stat *st, int flags) override
     {
         const int result = LinuxSyscalls::statAt(dirFd, path, st, flags);
-        if (result == 0 && isDescribed(*st) && shownSourceSize >= 0)
-            st->st_size = shownSourceSize;
+        if (result == 0)
+            describe(*st);
         return result;
     }
     int statFileSystem(int fd, struct statfs *st) override
@@ -167,6 +174,18 @@ public:
         if (result == 0 && shownFileSystem && isDescribed(fd))
             st->f_type = shownFileSystem;
         return result;
+    }
+    // Called after each read of that source at an offset, which gives no more than maxChunk.
+    std::function<void()> afterSourceRead;
+    ssize_t readAt(int fd, void *buffer, size_t length, off_t offset) override
+    {
+        if (!afterSourceRead || !isDescribed(fd))
+            return LinuxSyscalls::readAt(fd, buffer, length, offset);
+        const ssize_t n = LinuxSyscalls::readAt(fd, buffer, limited(length), offset);
+        const int error = errno;
+        afterSourceRead();
+        errno = error;
+        return n;
     }
     ssize_t readFd(int fd, void *buffer, size_t length) override
     {
@@ -260,6 +279,8 @@ public:
     }
     struct timespec wallClock() override
     {
+        if (clockAt.tv_sec != 0)
+            return clockAt;
         struct timespec now = LinuxSyscalls::wallClock();
         // An hour on, every file is long settled; at the epoch, none is.
         if (sourceSettled)
@@ -345,6 +366,18 @@ private:
     {
         return m_describedInode != 0 && st.st_dev == m_describedDevice &&
             st.st_ino == m_describedInode;
+    }
+    void describe(struct stat &st) const
+    {
+        if (!isDescribed(st))
+            return;
+        if (shownSourceSize >= 0)
+            st.st_size = shownSourceSize;
+        if (coarseTimes) {
+            st.st_mtim.tv_nsec = 0;
+            st.st_ctim = st.st_mtim;
+            st.st_atim.tv_nsec = 0;
+        }
     }
     bool isDescribed(int fd)
     {

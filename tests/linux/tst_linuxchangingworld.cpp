@@ -103,6 +103,8 @@ private slots:
     void sourceChangesBetweenCopies();
     void sourceChangesDuringCopy_data();
     void sourceChangesDuringCopy();
+    void sourceWrittenWithinItsTimesTick_data();
+    void sourceWrittenWithinItsTimesTick();
     void editorSaveLandsDuringTheOwnNameCopy_data();
     void editorSaveLandsDuringTheOwnNameCopy();
     void sourcePathLeadsToTheTargetAtTheSwap();
@@ -258,6 +260,85 @@ void TestLinuxChangingWorld::sourceChangesDuringCopy()
     QCOMPARE(tree(m_out), targetExists ? QStringList({"copy.bin"}) : QStringList());
     if (targetExists)
         QCOMPARE(read(m_out + "/copy.bin"), old);
+}
+
+void TestLinuxChangingWorld::sourceWrittenWithinItsTimesTick_data()
+{
+    QTest::addColumn<QString>("written"); // "copying", "holding" (its bytes in memory) or ""
+    QTest::addColumn<bool>("readWrite");
+    QTest::addColumn<qint64>("afterChangeMs"); // where the clock stands after the last change
+    QTest::addColumn<qint64>("size");
+
+    for (const bool readWrite : {false, true}) {
+        const char *way = readWrite ? ", read and write" : "";
+        QTest::addRow("written within the second%s", way)
+            << "copying" << readWrite << 400LL << 8 * kMiB;
+        QTest::addRow("written within two seconds, as FAT keeps them%s", way)
+            << "copying" << readWrite << 1500LL << 8 * kMiB;
+        QTest::addRow("small, written within the second while read into memory%s", way)
+            << "holding" << readWrite << 400LL << 200000LL;
+        QTest::addRow("unchanged within the second%s", way) << "" << readWrite << 400LL << 8 * kMiB;
+    }
+}
+
+// Where the file system keeps times in whole seconds (or two), a write in place of the same size
+// within the second of the last change leaves size and times as they were: a copy made then must
+// not be taken for one of a single version on those alone.
+void TestLinuxChangingWorld::sourceWrittenWithinItsTimesTick()
+{
+    QFETCH(QString, written);
+    QFETCH(bool, readWrite);
+    QFETCH(qint64, afterChangeMs);
+    QFETCH(qint64, size);
+    constexpr time_t kChanged = 1000000000;
+    const QByteArray bytes = pattern(size, 1);
+    const QByteArray rewritten = pattern(size, 2);
+    QVERIFY(rewrite(m_source, bytes, kChanged));
+    const QByteArray old = pattern(4000, 9);
+    QVERIFY(write(m_out + "/existing.bin", old));
+    ScriptedSyscalls sys;
+    QVERIFY(sys.describeWrongly(QFile::encodeName(m_source).constData()));
+    sys.coarseTimes = true;
+    sys.clockAt = {kChanged + afterChangeMs / 1000, long(afterChangeMs % 1000) * 1000000};
+    sys.maxChunk = size_t(size / 4); // the write lands between pieces
+    if (readWrite)
+        sys.offerWaysFrom(DataWay::ReadWrite);
+    bool armed = false;
+    int writes = 0;
+    const auto write = [&] {
+        if (armed && !written.isEmpty()) {
+            QVERIFY(rewrite(m_source, rewritten, kChanged));
+            ++writes;
+        }
+        armed = false;
+    };
+    if (written == "holding")
+        sys.afterSourceRead = write;
+    LinuxFileOperations files(&sys);
+    for (const QString name : {"new.bin", "existing.bin"}) {
+        QVERIFY(rewrite(m_source, bytes, kChanged)); // each copy starts from the first version
+        armed = true;
+        if (name == "new.bin")
+            files.beginRun(m_source, m_out); // a small source's bytes may be read here
+        ActingControl control(1, [&] {
+            if (written == "copying")
+                write();
+        });
+        const FileStatus status = files.copyFile(m_source, m_out + '/' + name, &control);
+        const QByteArray copied = read(m_out + '/' + name);
+        if (written.isEmpty()) {
+            QCOMPARE(status, FileStatus::success());
+            QCOMPARE(copied, bytes);
+        } else if (status) {
+            // Made of one version whole: the one it started from, or the new one.
+            QVERIFY(copied == bytes || copied == rewritten);
+        } else {
+            QCOMPARE(status, FileStatus::of(FileProblem::SourceChanged));
+            QCOMPARE(copied, name == "new.bin" ? QByteArray("<unreadable>") : old);
+        }
+    }
+    QVERIFY(written.isEmpty() || writes > 0);
+    files.endRun();
 }
 
 // The copies of a run include the source's own name, and an editor saves the source meanwhile:
