@@ -274,6 +274,15 @@ qint64 LinuxFileOperations::beginRun(const QString &source, const QString &outpu
     }
     if (m_rootDevice != 0)
         m_writtenAtStart.emplace_back(m_rootDevice, m_sys->deviceSectorsWritten(m_rootDevice));
+    if (m_root.isOpen()) {
+        // Whether the output folder's file system has unnamed files: the run's copies are made
+        // on one thread where it has none (see allowsParallelCopies()).
+        const int fd = openRetrying(*m_sys, m_root.fd(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            m_sys->closeFd(fd);
+        else if (refusesUnnamedFile(errno))
+            m_ways.unnamedFiles.store(false, std::memory_order_relaxed);
+    }
     m_heldLimit = heldCopiesLimit(*m_sys);
     const SourceFile::Look first = m_runSource.open(QFile::encodeName(source));
     return first.snapshot ? qint64(first.snapshot->size()) : 0;

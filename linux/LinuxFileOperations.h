@@ -46,7 +46,14 @@ public:
                         CopyControl *control = nullptr) override;
     qint64 beginRun(const QString &source, const QString &outputFolder = QString()) override;
     void endRun() override;
-    bool allowsParallelCopies() const override { return true; }
+    // Not where the output folder's file system has no unnamed files (FAT, exFAT): there copies
+    // take turns at their temporary names anyway, and on two threads a later copy could take its
+    // name before an earlier one does. Of two names that the disk takes for one, the copy left
+    // must be the later one, under its own spelling.
+    bool allowsParallelCopies() const override
+    {
+        return m_ways.unnamedFiles.load(std::memory_order_relaxed);
+    }
     FileStatus writeOut(WriteOutControl *control) override;
     qint64 deviceBytesWritten() override;
     bool heldBatchFull() const override;

@@ -10,10 +10,12 @@
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
+#include <cctype>
 #include <limits>
 #include <memory>
 
@@ -28,6 +30,7 @@ namespace {
 class RecordingHost : public FileOperations
 {
 public:
+    explicit RecordingHost(LinuxSyscalls *syscalls = nullptr) : m_files(syscalls) { }
     FileStatus makeFolder(const QString &path) override { return m_files.makeFolder(path); }
     FileStatus copyFile(const QString &source, const QString &target, CopyControl *control) override
     {
@@ -146,6 +149,8 @@ private slots:
     void stickDisk();
     void sourceSpelledAnotherWayOnStick_data();
     void sourceSpelledAnotherWayOnStick();
+    void laterSpellingLeftOnStick_data();
+    void laterSpellingLeftOnStick();
     void oneTemporaryAtATimeWithoutUnnamedFiles();
     void sourceWithoutATrueSize_data();
     void sourceWithoutATrueSize();
@@ -563,6 +568,89 @@ void TestLinuxCopyRun::sourceSpelledAnotherWayOnStick()
     QCOMPARE(everything.filter(QStringLiteral(".klovix-")), QStringList());
     QCOMPARE(everything.filter(QRegularExpression(QStringLiteral("[^/]$"))).size(),
              made.size() + 1);
+}
+
+namespace {
+
+// Holds up every copy under a name in lower case for a moment before it starts, once it has
+// looked at its target, so that a copy taken after it may overtake it.
+class LowerCaseHeldUp : public ScriptedSyscalls
+{
+public:
+    int statAt(int dirFd, const char *path, struct stat *st, int flags) override
+    {
+        if (std::islower((unsigned char)path[0]) && (flags & AT_SYMLINK_NOFOLLOW)) {
+            const QMutexLocker locker(&m_lock);
+            if (!m_heldUp.contains(path)) {
+                m_heldUp.insert(path);
+                QTest::qSleep(30);
+            }
+        }
+        return ScriptedSyscalls::statAt(dirFd, path, st, flags);
+    }
+
+private:
+    QMutex m_lock;
+    QSet<QByteArray> m_heldUp;
+};
+
+} // namespace
+
+void TestLinuxCopyRun::laterSpellingLeftOnStick_data()
+{
+    QTest::addColumn<int>("sourceSize");
+    QTest::addColumn<int>("pairs");
+    QTest::addColumn<bool>("heldUp"); // the earlier copy of each pair is held up before it starts
+    QTest::newRow("small copies") << 3000 << 60 << false;
+    QTest::newRow("copies of a megabyte") << (1 << 20) << 30 << false;
+    QTest::newRow("larger copies, the earlier ones held up") << (3 << 19) << 20 << true;
+}
+
+// On a stick, a name and a later one that differs only in case are one file: the later copy
+// replaces the earlier one and leaves its own spelling, pair after pair, in a run made as the
+// window makes it (on two threads where the file operations allow them).
+void TestLinuxCopyRun::laterSpellingLeftOnStick()
+{
+    QFETCH(int, sourceSize);
+    QFETCH(int, pairs);
+    QFETCH(bool, heldUp);
+    if (const QString missing = LoopDisk::missingTool(LoopDisk::Kind::ExFat); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    const QString image = m_dir->filePath("stick.img");
+    QString error;
+    QVERIFY2(LoopDisk::makeImage(image, 128, LoopDisk::Kind::ExFat, error), qPrintable(error));
+    const QString out = m_dir->filePath("stick");
+    QVERIFY(QDir().mkpath(out));
+    LoopDisk stick(image, out, LoopDisk::Kind::ExFat);
+    if (!stick.mounted())
+        QSKIP(qPrintable("no exFAT disk to be had: " + stick.error()));
+
+    QString names = QStringLiteral("\r\n");
+    QStringList later;
+    for (int i = 1; i <= pairs; ++i) {
+        const QString earlier = QStringLiteral("x%1.txt").arg(i);
+        const QString last = i % 2 ? earlier.toUpper() : QStringLiteral("X%1.txt").arg(i);
+        names += earlier + "\r\n" + last + "\r\n";
+        later << last;
+    }
+    const QByteArray bytes = pattern(sourceSize);
+    QVERIFY(write(m_source, bytes));
+    const CopyRequest request =
+        CopyRequests::list(CopyMode::ListFlat, names, m_dir->filePath("src"), out);
+    LowerCaseHeldUp sys;
+    sys.sourceSettled = true;
+    LinuxFileOperations files(heldUp ? &sys : nullptr);
+    const QStringList message = closingMessage(request, runCopies(request, files)).split(u'\n');
+
+    QCOMPARE(message.value(0),
+             QStringLiteral("Записано %1 файлов из %2 копий в ").arg(pairs).arg(2 * pairs) + out);
+    QCOMPARE(message.value(2), QStringLiteral("«\u2068x1.txt\u2069» и «\u2068X1.TXT\u2069»"));
+    QStringList left = QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    left.sort();
+    later.sort();
+    QCOMPARE(left, later);
+    for (const QString &name : later)
+        QCOMPARE(read(out + '/' + name), bytes);
 }
 
 namespace {
