@@ -148,6 +148,7 @@ public:
     }
 
     // True when makeFolder and copyFile may be called from two threads at once, between
-    // beginRun() and endRun(), the same target name included.
+    // beginRun() and endRun(), the same target name included, and the run gains by it; asked
+    // after beginRun(), which may find that the copies must go one at a time, in order.
     virtual bool allowsParallelCopies() const { return false; }
 };
