@@ -53,20 +53,34 @@ constexpr qint64 kHeldBytes = qint64(256) << 20;
 // against 3.0 s for writing them in place: beyond a thousand, a batch gains little.
 constexpr std::size_t kMostHeld = 1024;
 
-// How many copies a batch may hold: each keeps a descriptor open, and a folder of its own may
-// keep one more, within what the process may open beside its other files. The usual limit of
+// Replaced files wait for the closing thread; beyond this many the copy closes its own.
+constexpr std::size_t kMostWaitingToClose = 64;
+
+// What a run may keep open beside its copies in hand, in descriptors.
+struct DescriptorBudget
+{
+    std::size_t heldCopies = 0; // copies a batch may hold
+    std::size_t waitingToClose = 0; // replaced and abandoned files handed to the closing thread
+};
+
+// Each held copy keeps a descriptor open, and a folder of its own may keep one more; each file
+// that waits to be closed keeps one. All of them fit within what the process may open beside its
+// other files, or a replacing run would meet "too many open files" half-way. The usual limit of
 // 1,024 descriptors is a default for programs that use select(), which Klovix does not; the
 // system lets a process raise it up to its hard limit, and a batch asks for what it needs.
-// Where the process may open only a few files, none is held: each replacement is synced on its
-// own, which needs no descriptor beyond the copy's.
-std::size_t heldCopiesLimit(LinuxSyscalls &sys)
+// Where the process may open only a few files, none is held and none waits: each replacement is
+// synced on its own, and each replaced file closed at once, which needs no descriptor beyond
+// the copy's.
+DescriptorBudget descriptorBudget(LinuxSyscalls &sys)
 {
     constexpr long long kKeptFree = 64; // the program's own files, the source, the folders
-    const long long open = sys.openFileLimit(2 * qint64(kMostHeld) + kKeptFree);
+    const long long open =
+        sys.openFileLimit(2 * qint64(kMostHeld) + qint64(kMostWaitingToClose) + kKeptFree);
     if (open < 0)
-        return kMostHeld;
-    return std::min<std::size_t>(open > kKeptFree ? std::size_t(open - kKeptFree) / 2 : 0,
-                                 kMostHeld);
+        return {kMostHeld, kMostWaitingToClose};
+    const std::size_t spare = open > kKeptFree ? std::size_t(open - kKeptFree) : 0;
+    const std::size_t waiting = std::min(spare / 4, kMostWaitingToClose);
+    return {std::min((spare - waiting) / 2, kMostHeld), waiting};
 }
 
 QByteArray withoutTrailingSeparators(QByteArray path)
@@ -274,7 +288,9 @@ qint64 LinuxFileOperations::beginRun(const QString &source, const QString &outpu
     }
     if (m_rootDevice != 0)
         m_writtenAtStart.emplace_back(m_rootDevice, m_sys->deviceSectorsWritten(m_rootDevice));
-    m_heldLimit = heldCopiesLimit(*m_sys);
+    const DescriptorBudget budget = descriptorBudget(*m_sys);
+    m_heldLimit = budget.heldCopies;
+    m_abandoned.setMostWaiting(budget.waitingToClose);
     const SourceFile::Look first = m_runSource.open(QFile::encodeName(source));
     return first.snapshot ? qint64(first.snapshot->size()) : 0;
 }
