@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <mutex>
+#include <new>
 
 #include <fcntl.h>
 
@@ -389,7 +390,13 @@ FileStatus LinuxFileOperations::explained(const FileStatus &status) const
 FileStatus LinuxFileOperations::copyFile(const QString &source, const QString &target,
                                          CopyControl *control)
 {
-    return explained(copyFileHere(source, target, control));
+    // Memory that the system will not give (a limit on the address space, say) fails this copy;
+    // whatever it made goes with the objects that unwind, and the run goes on.
+    try {
+        return explained(copyFileHere(source, target, control));
+    } catch (const std::bad_alloc &) {
+        return FileStatus::fromErrno(ENOMEM);
+    }
 }
 
 FileStatus LinuxFileOperations::copyFileHere(const QString &source, const QString &target,

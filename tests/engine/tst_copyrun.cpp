@@ -902,6 +902,7 @@ void TestCopyRun::failureReasons_data()
     QTest::newRow("quota") << systemError(EDQUOT) << "превышена квота диска";
     QTest::newRow("input/output") << systemError(EIO) << "ошибка ввода-вывода";
     QTest::newRow("too large") << systemError(EFBIG) << "файл больше, чем разрешено";
+    QTest::newRow("no memory") << systemError(ENOMEM) << "не хватает памяти";
     QTest::newRow("rare: the system's text") << systemError(EMLINK) << qt_error_string(EMLINK);
     QTest::newRow("output folder removed")
         << FileStatus::of(FileProblem::OutputFolderGone) << "выходная папка удалена";

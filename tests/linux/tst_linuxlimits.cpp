@@ -68,6 +68,7 @@ private slots:
     void init();
     void fewDescriptors_data();
     void fewDescriptors();
+    void littleMemory();
 
 private:
     // An ext4 disk of its own mounted at `mountPoint`, or why there is none (the test skips).
@@ -130,6 +131,25 @@ void TestLinuxLimits::fewDescriptors()
         QVERIFY2(read(out + '/' + name) == bytes, qPrintable(name + " was not replaced"));
     }
     QCOMPARE(tree(out).size(), kCopies);
+}
+
+// A source without a true size whose reading goes on towards the largest that is taken, in a
+// process whose address space cannot hold that much: its copies fail for want of memory, and the
+// run ends with its message.
+void TestLinuxLimits::littleMemory()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer reserves far more address space than a limit on it leaves");
+#endif
+    const QString out = m_dir->filePath("out");
+    QVERIFY(QDir().mkpath(out));
+    QVERIFY(write(m_source, "grows"));
+
+    const LimitedRun run = runLimited("memory", 40, m_source, out, 3);
+    QVERIFY2(run.exitedNormally && run.exitCode == 0, qPrintable(run.errors));
+    QCOMPARE(run.message.split(u'\n'),
+             QStringList({"Ошибка. Файлы не записаны", "«\u2068c1.bin\u2069»: не хватает памяти"}));
+    QCOMPARE(tree(out), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestLinuxLimits)
