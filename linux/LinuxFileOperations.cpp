@@ -319,6 +319,10 @@ void LinuxFileOperations::endRun()
     m_haveOutputFolder = false;
     m_runSourceName.clear();
     m_made.clear();
+    {
+        const std::lock_guard<std::mutex> lock(m_accessLock);
+        m_accessKnown = false;
+    }
     m_inRun = false;
 }
 
@@ -447,8 +451,12 @@ FileStatus LinuxFileOperations::copyInto(const SourceSnapshot &snapshot, const S
             return status;
     }
 
+    // Never more access than the source grants: with an access list, its owning group's bits.
+    const SourceAccess access = accessOf(source);
+    struct stat granted = source.st();
+    granted.st_mode = (granted.st_mode & ~mode_t(0777)) | access.mode;
     auto file = std::make_unique<NewFile>(*m_sys, m_ways, m_abandoned, folder, place.name);
-    if (const FileStatus status = file->create(source.st().st_mode & 0777); !status)
+    if (const FileStatus status = file->create(access.mode); !status)
         return status;
     if (const FileStatus status =
             DataCopier(*m_sys, m_ways.firstData, control).copy(view, file->fd());
@@ -460,8 +468,9 @@ FileStatus LinuxFileOperations::copyInto(const SourceSnapshot &snapshot, const S
         if (const FileStatus status = watched.checkUnchanged(source); !status)
             return status;
     }
-    if (const FileStatus status = file->finish(source.st()); !status)
+    if (const FileStatus status = file->finish(granted); !status)
         return status;
+    giveAccess(*m_sys, file->fd(), access);
     // A replacement waits until its data are on the device; many wait behind one write-out of
     // the file system, where one each would cost a journal commit per copy.
     const qint64 key = control ? control->holdKey() : -1;
@@ -477,6 +486,25 @@ FileStatus LinuxFileOperations::copyInto(const SourceSnapshot &snapshot, const S
             control->replacedRunCopy();
     }
     return placed;
+}
+
+// Looked at once for the copies of one source as it is: a change of its list changes its ctime.
+SourceAccess LinuxFileOperations::accessOf(const SourceState &source)
+{
+    const struct stat &st = source.st();
+    {
+        const std::lock_guard<std::mutex> lock(m_accessLock);
+        if (m_accessKnown && sameFile(m_accessOf, st) && m_accessOf.st_mode == st.st_mode &&
+            m_accessOf.st_ctim.tv_sec == st.st_ctim.tv_sec &&
+            m_accessOf.st_ctim.tv_nsec == st.st_ctim.tv_nsec)
+            return m_access;
+    }
+    SourceAccess access = sourceAccess(*m_sys, source.fd(), st.st_mode);
+    const std::lock_guard<std::mutex> lock(m_accessLock);
+    m_accessOf = st;
+    m_access = access;
+    m_accessKnown = true;
+    return access;
 }
 
 // A copy that replaced a file under a name that this run made before, in any spelling, may have

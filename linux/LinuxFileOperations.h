@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FileOperations.h"
+#include "linux/AccessList.h"
 #include "linux/BackgroundSync.h"
 #include "linux/BeneathFolder.h"
 #include "linux/LinuxSyscalls.h"
@@ -76,6 +77,7 @@ private:
               const QString &target);
     FileStatus waitForDevices(const std::vector<int> &fds, WriteOutControl *control);
     bool foldsWithOtherSpelling(int folderFd, const QByteArray &name) const;
+    SourceAccess accessOf(const SourceState &source);
 
     // Shared with the write-outs that a stopped wait left behind; owned only when they are the
     // real calls, which such a write-out may go on using after this object is gone.
@@ -101,6 +103,13 @@ private:
     std::vector<std::pair<dev_t, int>> m_otherDevices;
     FileStatus m_devicesStatus; // why a device could not be kept for its write-out
     MadeFiles m_made;
+    // Who may use the copies of the source as it was last seen.
+    std::mutex m_accessLock;
+    bool m_accessKnown = false;
+    struct stat m_accessOf
+    {
+    };
+    SourceAccess m_access;
     // What each device of the run had written when the run began, in sectors, or -1.
     std::vector<std::pair<dev_t, long long>> m_writtenAtStart;
 

@@ -33,6 +33,63 @@ namespace {
 
 const QString kSuccess = QStringLiteral("Файлы записаны в ");
 
+constexpr const char *kAccessList = "system.posix_acl_access";
+constexpr const char *kDefaultList = "system.posix_acl_default";
+
+// One entry of an access list: its kind, what it allows (rwx as 4, 2, 1) and whom it names.
+struct ListEntry
+{
+    std::uint16_t tag;
+    std::uint16_t allows;
+    std::uint32_t id = 0xFFFFFFFF; // none: the owner, the owning group, the mask, the others
+};
+constexpr std::uint16_t kOwner = 0x01, kNamedUser = 0x02, kOwningGroup = 0x04, kMask = 0x10,
+                        kOthers = 0x20;
+constexpr std::uint32_t kNobody = 65534;
+
+// A list as the kernel keeps it in the extended attribute: version 2, then the entries in order,
+// little-endian.
+QByteArray listBytes(std::initializer_list<ListEntry> entries)
+{
+    QByteArray bytes;
+    const auto put = [&bytes](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes.append(char((value >> (8 * i)) & 0xff));
+    };
+    put(2, 4);
+    for (const ListEntry &entry : entries) {
+        put(entry.tag, 2);
+        put(entry.allows, 2);
+        put(entry.id, 4);
+    }
+    return bytes;
+}
+
+// 0640 with "user:nobody:rw-": the mode's group bits show the list's mask, rw-.
+QByteArray sourceList()
+{
+    return listBytes(
+        {{kOwner, 6}, {kNamedUser, 6, kNobody}, {kOwningGroup, 4}, {kMask, 6}, {kOthers, 0}});
+}
+
+// The attribute's bytes, or "<none>" where the file has none.
+QByteArray attribute(const QString &path, const char *name)
+{
+    QByteArray value(1024, Qt::Uninitialized);
+    const ssize_t n =
+        ::getxattr(QFile::encodeName(path).constData(), name, value.data(), size_t(value.size()));
+    if (n < 0)
+        return QByteArrayLiteral("<none>");
+    value.resize(n);
+    return value;
+}
+
+bool setAttribute(const QString &path, const char *name, const QByteArray &value)
+{
+    return ::setxattr(QFile::encodeName(path).constData(), name, value.constData(),
+                      size_t(value.size()), 0) == 0;
+}
+
 // A run of the helper program under a low limit: its exit and the closing message it wrote.
 struct LimitedRun
 {
@@ -66,6 +123,8 @@ class TestLinuxLimits : public QObject
 
 private slots:
     void init();
+    void accessList_data();
+    void accessList();
     void fewDescriptors_data();
     void fewDescriptors();
     void littleMemory();
@@ -100,6 +159,76 @@ QString TestLinuxLimits::mountExt4(std::unique_ptr<LoopDisk> &disk, int mebibyte
     if (!disk->mounted())
         return "no loop device to be had: " + disk->error();
     return QString();
+}
+
+void TestLinuxLimits::accessList_data()
+{
+    QTest::addColumn<bool>("withList"); // the source has sourceList()
+    QTest::addColumn<bool>("folderDefault"); // the output folder gives new files a list
+    QTest::addColumn<bool>("listsKept"); // the target takes access lists
+    QTest::addColumn<int>("mode"); // what the copies' mode must be
+    QTest::addColumn<QByteArray>("copiesList"); // "<none>" for none
+
+    QTest::newRow("source's list copied") << true << false << true << 0660 << sourceList();
+    QTest::newRow("list not taken: the owning group's bits")
+        << true << false << false << 0640 << QByteArray("<none>");
+    // The folder's default list names nobody with rwx: the copy keeps it, within its mode's r--.
+    QTest::newRow("folder's default list, source without one")
+        << false << true << true << 0640
+        << listBytes({{kOwner, 6},
+                      {kNamedUser, 7, kNobody},
+                      {kOwningGroup, 5},
+                      {kMask, 4},
+                      {kOthers, 0}});
+}
+
+// A copy never grants more than its source: the owning group of a source that it may only read,
+// whose mode shows the list's rw- mask, may not write the copies; a named user the source does
+// not name gets nothing.
+void TestLinuxLimits::accessList()
+{
+    QFETCH(bool, withList);
+    QFETCH(bool, folderDefault);
+    QFETCH(bool, listsKept);
+    QFETCH(int, mode);
+    QFETCH(QByteArray, copiesList);
+
+    std::unique_ptr<LoopDisk> disk;
+    if (const QString missing = mountExt4(disk, 16); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    const QString folder = m_dir->filePath("disk");
+    const QString source = folder + "/page.bin";
+    const QString out = folder + "/out";
+    QVERIFY(QDir().mkpath(out));
+    QVERIFY(write(source, pattern(5000)));
+    QVERIFY(::chmod(QFile::encodeName(source).constData(), 0640) == 0);
+    if (withList && !setAttribute(source, kAccessList, sourceList()))
+        QSKIP("this ext4 keeps no access lists");
+    if (folderDefault) {
+        const QByteArray inherited = listBytes(
+            {{kOwner, 7}, {kNamedUser, 7, kNobody}, {kOwningGroup, 5}, {kMask, 7}, {kOthers, 5}});
+        QVERIFY(setAttribute(out, kDefaultList, inherited));
+    }
+    // The second copy replaces a file of its name, and so takes the way of a replacement.
+    QVERIFY(write(out + "/c2.bin", "old"));
+
+    ScriptedSyscalls sys;
+    sys.sourceSettled = true;
+    if (!listsKept)
+        sys.setAttributeError = EOPNOTSUPP;
+    LinuxFileOperations files(&sys);
+    CopyRequest request = CopyRequests::numbered(CopyMode::NumberedFlat, "c", 1, QString(), 2,
+                                                 QStringLiteral("bin"), folder, out);
+    request.sourcePath = source;
+    const CopyOutcome outcome = runCopies(request, files);
+    QVERIFY2(outcome.allMade(), qPrintable(closingMessage(request, outcome)));
+
+    for (const char *name : {"/c1.bin", "/c2.bin"}) {
+        const QString copy = out + name;
+        QCOMPARE(int(statOf(copy).st_mode & 07777), mode);
+        QCOMPARE(attribute(copy, kAccessList), copiesList);
+        QCOMPARE(read(copy), pattern(5000));
+    }
 }
 
 void TestLinuxLimits::fewDescriptors_data()
