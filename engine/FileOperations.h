@@ -150,4 +150,13 @@ public:
     // True when makeFolder and copyFile may be called from two threads at once, between
     // beginRun() and endRun(), the same target name included.
     virtual bool allowsParallelCopies() const { return false; }
+
+    // Whether the output folder's disk has room, now, for `copies` more files of `bytes` each,
+    // with what the file system needs for them beside their data; true where it cannot tell.
+    virtual bool hasRoomFor(qint64 copies, qint64 bytes)
+    {
+        Q_UNUSED(copies)
+        Q_UNUSED(bytes)
+        return true;
+    }
 };

@@ -13,6 +13,7 @@
 #include <new>
 
 #include <fcntl.h>
+#include <sys/vfs.h>
 
 namespace {
 
@@ -268,6 +269,37 @@ FileStatus LinuxFileOperations::confirmOnDevice(const QString &target)
     return FileStatus::success();
 }
 
+// Counted as the user may use it: a root-owned process may also use the blocks kept for root,
+// so for it this says "no room" a little early, never late. A look costs a system call, and a run
+// of small copies asks for every copy: after a look that found room for many more copies, the
+// next looks wait until this run's own copies could have used it up (each ask starts one copy),
+// a thousand asks at most, as other programs may write to the disk too.
+bool LinuxFileOperations::hasRoomFor(qint64 copies, qint64 bytes)
+{
+    if (!m_root.isOpen() || copies <= 0)
+        return true;
+    if (m_asksBeforeLook.fetch_sub(1, std::memory_order_relaxed) > 0)
+        return true;
+    struct statfs fs;
+    if (m_sys->statFileSystem(m_root.fd(), &fs) != 0)
+        return true;
+    const qint64 block = fs.f_frsize > 0 ? qint64(fs.f_frsize) : qint64(fs.f_bsize);
+    if (block <= 0 || fs.f_blocks == 0)
+        return true; // a file system that counts no blocks (FUSE, some network ones)
+    // Beside its data a file may need blocks of its own: an inode table's, a folder's entry
+    // block, the map of a file in many pieces (one block in 256, as a nearly full disk breaks it
+    // up).
+    const qint64 dataBlocks = (qMax<qint64>(bytes, 0) + block - 1) / block;
+    const qint64 blocksEach = dataBlocks + dataBlocks / 256 + 4;
+    qint64 fit = qint64(fs.f_bavail) / blocksEach;
+    if (fs.f_files > 0)
+        fit = qMin(fit, qint64(fs.f_ffree));
+    // The copy in hand when looking may still take up to one copy's worth.
+    m_asksBeforeLook.store(std::clamp<qint64>(fit - copies - 1, 0, 1024),
+                           std::memory_order_relaxed);
+    return fit >= copies;
+}
+
 qint64 LinuxFileOperations::beginRun(const QString &source, const QString &outputFolder)
 {
     endRun();
@@ -291,6 +323,7 @@ qint64 LinuxFileOperations::beginRun(const QString &source, const QString &outpu
         m_writtenAtStart.emplace_back(m_rootDevice, m_sys->deviceSectorsWritten(m_rootDevice));
     const DescriptorBudget budget = descriptorBudget(*m_sys);
     m_heldLimit = budget.heldCopies;
+    m_asksBeforeLook = 0;
     m_abandoned.setMostWaiting(budget.waitingToClose);
     const SourceFile::Look first = m_runSource.open(QFile::encodeName(source));
     return first.snapshot ? qint64(first.snapshot->size()) : 0;

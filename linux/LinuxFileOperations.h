@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -54,6 +55,7 @@ public:
     bool holdsCopies() const override;
     void placeHeld(HeldOutcomes &outcomes, WriteOutControl *control) override;
     FileStatus confirmOnDevice(const QString &target) override;
+    bool hasRoomFor(qint64 copies, qint64 bytes) override;
 
 private:
     // Where a name goes: an open folder and the last component, or why there is no such place.
@@ -127,4 +129,5 @@ private:
     std::vector<HeldCopy> m_held;
     qint64 m_heldBytes = 0;
     std::size_t m_heldLimit = 0; // copies, by the descriptors the process may open
+    std::atomic<qint64> m_asksBeforeLook {0}; // hasRoomFor() asks answered without a look
 };

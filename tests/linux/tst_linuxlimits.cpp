@@ -115,6 +115,77 @@ LimitedRun runLimited(const QString &kind, int limit, const QString &source, con
     return run;
 }
 
+// Holds back the data of one copy until a later copy has ended, as a thread that the system
+// happens to give less time would: the copies learn which copy each thread has in hand from the
+// run's progress.
+class HoldingBack : public CopyProgress
+{
+public:
+    HoldingBack(const QString &held, const QString &until) : m_held(held), m_until(until) { }
+
+    void copyStarted(const QString &name) override
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_inHand[std::this_thread::get_id()] = name;
+    }
+    void copyFinished(bool made) override
+    {
+        Q_UNUSED(made)
+        const std::lock_guard<std::mutex> lock(m_lock);
+        if (m_inHand[std::this_thread::get_id()] == m_until) {
+            m_untilEnded = true;
+            m_wake.notify_all();
+        }
+    }
+    bool cancelRequested() const override { return false; }
+
+    // Called before every piece of data a copy writes; waits (two seconds at most: a run that
+    // does not make the later copy meanwhile goes on) when the held copy is in hand.
+    void beforeData()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (m_waited || m_inHand[std::this_thread::get_id()] != m_held)
+            return;
+        m_waited = true;
+        m_wake.wait_for(lock, std::chrono::seconds(2), [this] { return m_untilEnded; });
+    }
+
+private:
+    const QString m_held;
+    const QString m_until;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::map<std::thread::id, QString> m_inHand;
+    bool m_untilEnded = false;
+    bool m_waited = false;
+};
+
+class HoldingBackSyscalls : public LinuxSyscalls
+{
+public:
+    explicit HoldingBackSyscalls(HoldingBack &progress) : m_progress(progress) { }
+
+    ssize_t copyRange(int sourceFd, off_t *sourceOffset, int targetFd, off_t *targetOffset,
+                      size_t length) override
+    {
+        m_progress.beforeData();
+        return LinuxSyscalls::copyRange(sourceFd, sourceOffset, targetFd, targetOffset, length);
+    }
+    ssize_t sendFile(int targetFd, int sourceFd, off_t *sourceOffset, size_t length) override
+    {
+        m_progress.beforeData();
+        return LinuxSyscalls::sendFile(targetFd, sourceFd, sourceOffset, length);
+    }
+    ssize_t writeAt(int fd, const void *buffer, size_t length, off_t offset) override
+    {
+        m_progress.beforeData();
+        return LinuxSyscalls::writeAt(fd, buffer, length, offset);
+    }
+
+private:
+    HoldingBack &m_progress;
+};
+
 } // namespace
 
 class TestLinuxLimits : public QObject
@@ -128,6 +199,7 @@ private slots:
     void fewDescriptors_data();
     void fewDescriptors();
     void littleMemory();
+    void nearlyFullDiskKeepsTheFirstCopies();
 
 private:
     // An ext4 disk of its own mounted at `mountPoint`, or why there is none (the test skips).
@@ -279,6 +351,54 @@ void TestLinuxLimits::littleMemory()
     QCOMPARE(run.message.split(u'\n'),
              QStringList({"Ошибка. Файлы не записаны", "«\u2068c1.bin\u2069»: не хватает памяти"}));
     QCOMPARE(tree(out), QStringList());
+}
+
+// On a disk with room for two of four copies, the two made are the first two, as one copy at a
+// time would make them, even when the second copy's thread is held back while the third is made.
+void TestLinuxLimits::nearlyFullDiskKeepsTheFirstCopies()
+{
+    std::unique_ptr<LoopDisk> disk;
+    if (const QString missing = mountExt4(disk, 48); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    const QString out = m_dir->filePath("disk/out");
+    QVERIFY(QDir().mkpath(out));
+    const qint64 size = qint64(4) << 20;
+    QVERIFY(size <= kLargestParallelSource); // copied on two threads
+    const QByteArray bytes = pattern(size);
+    QVERIFY(write(m_source, bytes));
+
+    // A filler leaves room for two and a half copies.
+    struct statvfs fs;
+    QVERIFY(::statvfs(QFile::encodeName(out).constData(), &fs) == 0);
+    const qint64 free = qint64(fs.f_bfree) * qint64(fs.f_frsize);
+    const qint64 filler = free - 5 * size / 2;
+    QVERIFY(filler > 0);
+    const int fd = ::open(QFile::encodeName(m_dir->filePath("disk/filler")).constData(),
+                          O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(fd >= 0);
+    const int allocated = ::posix_fallocate(fd, 0, filler);
+    ::close(fd);
+    QCOMPARE(allocated, 0);
+    QVERIFY(::statvfs(QFile::encodeName(out).constData(), &fs) == 0);
+    const qint64 left = qint64(fs.f_bfree) * qint64(fs.f_frsize);
+    QVERIFY2(left > 2 * size + (1 << 20) && left < 3 * size, qPrintable(QString::number(left)));
+
+    HoldingBack progress(QStringLiteral("f2.bin"), QStringLiteral("f3.bin"));
+    HoldingBackSyscalls sys(progress);
+    LinuxFileOperations files(&sys);
+    CopyRequest request =
+        CopyRequests::numbered(CopyMode::NumberedFlat, QStringLiteral("f"), 1, QString(), 4,
+                               QStringLiteral("bin"), m_dir->filePath("src"), out);
+    request.sourcePath = m_source;
+    const CopyOutcome outcome = runCopies(request, files, &progress);
+
+    QCOMPARE(closingMessage(request, outcome).split(u'\n'),
+             QStringList({"Ошибка. Записано 2 из 4 копий в " + out,
+                          "Не записаны:", "«\u2068f3.bin\u2069»: нет места на диске",
+                          "«\u2068f4.bin\u2069»: нет места на диске"}));
+    QCOMPARE(tree(out), QStringList({"f1.bin", "f2.bin"}));
+    for (const char *name : {"/f1.bin", "/f2.bin"})
+        QCOMPARE(read(out + name), bytes);
 }
 
 QTEST_GUILESS_MAIN(TestLinuxLimits)
