@@ -135,6 +135,8 @@ QString systemReason(int error)
         return QStringLiteral("ошибка ввода-вывода");
     case EFBIG:
         return QStringLiteral("файл больше, чем разрешено");
+    case ENOMEM:
+        return QStringLiteral("не хватает памяти");
     case 0:
         return QStringLiteral("неизвестная ошибка");
     default:

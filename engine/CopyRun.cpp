@@ -60,9 +60,10 @@ struct SharedRun
     static constexpr qint64 kLookEveryMs = 100;
 
     // Two copies in flight on a nearly full disk can each take part of the space and both fail,
-    // where one at a time would have fitted. After the first such failure one thread goes on
-    // alone (`alone`: its number) and tries those copies again, first, once the other thread
-    // has finished its copy in hand.
+    // or the later one take the room that the earlier one needed, where one at a time would have
+    // made the first copies. Once the disk has room for fewer than two copies, or after the first
+    // failure for space, one thread goes on alone (`alone`: its number) and makes the copies that
+    // the other left, first, once the other thread has finished its copy in hand.
     struct Retry
     {
         PlannedCopy copy;
@@ -247,8 +248,11 @@ public:
                 retryAlone();
                 continue;
             }
-            if (!m_run.plan.take(copy))
+            bool left = false;
+            if (!takeNext(copy, left))
                 break;
+            if (left)
+                continue;
             enter();
             make(copy);
             leave();
@@ -400,6 +404,30 @@ private:
         if (!status.ok() && status.problem != FileProblem::Cancelled && !folderUsable(folderStatus))
             return folderStatus;
         return status;
+    }
+
+    // Takes the next copy; false when none is left. A copy taken while the other thread goes on
+    // alone, or when the disk has no room for it beside the other thread's copy in hand, is left
+    // (`left`) for the thread that goes on alone, which makes it after that copy in hand and
+    // before any later one. The copies are taken and the room looked at under one lock, in the
+    // copies' order, so that each copy made beside another found room for both.
+    bool takeNext(PlannedCopy &copy, bool &left)
+    {
+        const std::lock_guard<std::mutex> lock(m_run.aloneLock);
+        left = false;
+        if (!m_run.plan.take(copy))
+            return false;
+        const int single = m_run.alone.load();
+        if (single == m_number || m_run.copying < 2)
+            return true;
+        if (single < 0) {
+            if (m_run.files.hasRoomFor(2, m_run.sourceBytes))
+                return true;
+            m_run.alone.store(m_number);
+        }
+        m_run.retries.push_back({copy, 0});
+        left = true;
+        return true;
     }
 
     // A copy that met a full disk while another thread copied is kept to be tried again alone.

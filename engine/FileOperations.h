@@ -151,4 +151,13 @@ public:
     // beginRun() and endRun(), the same target name included, and the run gains by it; asked
     // after beginRun(), which may find that the copies must go one at a time, in order.
     virtual bool allowsParallelCopies() const { return false; }
+
+    // Whether the output folder's disk has room, now, for `copies` more files of `bytes` each,
+    // with what the file system needs for them beside their data; true where it cannot tell.
+    virtual bool hasRoomFor(qint64 copies, qint64 bytes)
+    {
+        Q_UNUSED(copies)
+        Q_UNUSED(bytes)
+        return true;
+    }
 };

@@ -1,12 +1,6 @@
 #include "linux/AbandonedFiles.h"
 
-namespace {
-
-// Beyond this many waiting descriptors the caller closes its own: the thread is behind, and
-// descriptors are a limited resource.
-constexpr size_t kMostWaiting = 64;
-
-} // namespace
+#include <system_error>
 
 AbandonedFiles::~AbandonedFiles()
 {
@@ -25,18 +19,29 @@ void AbandonedFiles::close(int fd)
 {
     {
         const std::lock_guard<std::mutex> lock(m_lock);
-        if (m_pending < kMostWaiting) {
+        if (m_pending < m_mostWaiting && !m_thread.joinable()) {
+            try {
+                m_thread = std::thread([this] { closeAll(); });
+            } catch (const std::system_error &) {
+                // No thread to be had: the caller closes its own.
+            }
+        }
+        if (m_pending < m_mostWaiting && m_thread.joinable()) {
             m_fds.push_back(fd);
             ++m_pending;
             fd = -1;
-            if (!m_thread.joinable())
-                m_thread = std::thread([this] { closeAll(); });
         }
     }
     if (fd >= 0)
         m_sys.closeFd(fd);
     else
         m_wake.notify_all();
+}
+
+void AbandonedFiles::setMostWaiting(size_t most)
+{
+    const std::lock_guard<std::mutex> lock(m_lock);
+    m_mostWaiting = most;
 }
 
 void AbandonedFiles::waitUntilClosed()

@@ -21,6 +21,9 @@ public:
     AbandonedFiles &operator=(const AbandonedFiles &) = delete;
 
     void close(int fd);
+    // Beyond this many waiting descriptors the caller closes its own: the thread is behind, and
+    // the process may open only so many files.
+    void setMostWaiting(size_t most);
     // Returns once every descriptor handed over is closed.
     void waitUntilClosed();
 
@@ -32,6 +35,7 @@ private:
     std::condition_variable m_wake;
     std::vector<int> m_fds; // handed over, not yet taken by the thread
     size_t m_pending = 0; // handed over, not yet closed
+    size_t m_mostWaiting = 64;
     bool m_ending = false;
     std::thread m_thread;
 };

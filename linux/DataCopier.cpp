@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <new>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -176,7 +177,9 @@ DataCopier::Transfer DataCopier::transfer(DataWay &way, const SourceView &source
 FileStatus DataCopier::readWrite(const SourceView &source, int targetFd, off_t offset, off_t length)
 {
     if (!m_buffer)
-        m_buffer = std::make_unique<char[]>(kBufferSize);
+        m_buffer.reset(new (std::nothrow) char[kBufferSize]);
+    if (!m_buffer)
+        return FileStatus::fromErrno(ENOMEM);
     for (off_t done = 0; done < length;) {
         const size_t want = size_t(std::min(length - done, off_t(kBufferSize)));
         const ssize_t n = m_sys.readAt(source.fd, m_buffer.get(), want, offset + done);

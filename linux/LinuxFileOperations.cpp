@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <csignal>
 #include <mutex>
+#include <new>
 
 #include <fcntl.h>
+#include <sys/vfs.h>
 
 namespace {
 
@@ -53,20 +55,34 @@ constexpr qint64 kHeldBytes = qint64(256) << 20;
 // against 3.0 s for writing them in place: beyond a thousand, a batch gains little.
 constexpr std::size_t kMostHeld = 1024;
 
-// How many copies a batch may hold: each keeps a descriptor open, and a folder of its own may
-// keep one more, within what the process may open beside its other files. The usual limit of
+// Replaced files wait for the closing thread; beyond this many the copy closes its own.
+constexpr std::size_t kMostWaitingToClose = 64;
+
+// What a run may keep open beside its copies in hand, in descriptors.
+struct DescriptorBudget
+{
+    std::size_t heldCopies = 0; // copies a batch may hold
+    std::size_t waitingToClose = 0; // replaced and abandoned files handed to the closing thread
+};
+
+// Each held copy keeps a descriptor open, and a folder of its own may keep one more; each file
+// that waits to be closed keeps one. All of them fit within what the process may open beside its
+// other files, or a replacing run would meet "too many open files" half-way. The usual limit of
 // 1,024 descriptors is a default for programs that use select(), which Klovix does not; the
 // system lets a process raise it up to its hard limit, and a batch asks for what it needs.
-// Where the process may open only a few files, none is held: each replacement is synced on its
-// own, which needs no descriptor beyond the copy's.
-std::size_t heldCopiesLimit(LinuxSyscalls &sys)
+// Where the process may open only a few files, none is held and none waits: each replacement is
+// synced on its own, and each replaced file closed at once, which needs no descriptor beyond
+// the copy's.
+DescriptorBudget descriptorBudget(LinuxSyscalls &sys)
 {
     constexpr long long kKeptFree = 64; // the program's own files, the source, the folders
-    const long long open = sys.openFileLimit(2 * qint64(kMostHeld) + kKeptFree);
+    const long long open =
+        sys.openFileLimit(2 * qint64(kMostHeld) + qint64(kMostWaitingToClose) + kKeptFree);
     if (open < 0)
-        return kMostHeld;
-    return std::min<std::size_t>(open > kKeptFree ? std::size_t(open - kKeptFree) / 2 : 0,
-                                 kMostHeld);
+        return {kMostHeld, kMostWaitingToClose};
+    const std::size_t spare = open > kKeptFree ? std::size_t(open - kKeptFree) : 0;
+    const std::size_t waiting = std::min(spare / 4, kMostWaitingToClose);
+    return {std::min((spare - waiting) / 2, kMostHeld), waiting};
 }
 
 QByteArray withoutTrailingSeparators(QByteArray path)
@@ -253,6 +269,37 @@ FileStatus LinuxFileOperations::confirmOnDevice(const QString &target)
     return FileStatus::success();
 }
 
+// Counted as the user may use it: a root-owned process may also use the blocks kept for root,
+// so for it this says "no room" a little early, never late. A look costs a system call, and a run
+// of small copies asks for every copy: after a look that found room for many more copies, the
+// next looks wait until this run's own copies could have used it up (each ask starts one copy),
+// a thousand asks at most, as other programs may write to the disk too.
+bool LinuxFileOperations::hasRoomFor(qint64 copies, qint64 bytes)
+{
+    if (!m_root.isOpen() || copies <= 0)
+        return true;
+    if (m_asksBeforeLook.fetch_sub(1, std::memory_order_relaxed) > 0)
+        return true;
+    struct statfs fs;
+    if (m_sys->statFileSystem(m_root.fd(), &fs) != 0)
+        return true;
+    const qint64 block = fs.f_frsize > 0 ? qint64(fs.f_frsize) : qint64(fs.f_bsize);
+    if (block <= 0 || fs.f_blocks == 0)
+        return true; // a file system that counts no blocks (FUSE, some network ones)
+    // Beside its data a file may need blocks of its own: an inode table's, a folder's entry
+    // block, the map of a file in many pieces (one block in 256, as a nearly full disk breaks it
+    // up).
+    const qint64 dataBlocks = (qMax<qint64>(bytes, 0) + block - 1) / block;
+    const qint64 blocksEach = dataBlocks + dataBlocks / 256 + 4;
+    qint64 fit = qint64(fs.f_bavail) / blocksEach;
+    if (fs.f_files > 0)
+        fit = qMin(fit, qint64(fs.f_ffree));
+    // The copy in hand when looking may still take up to one copy's worth.
+    m_asksBeforeLook.store(std::clamp<qint64>(fit - copies - 1, 0, 1024),
+                           std::memory_order_relaxed);
+    return fit >= copies;
+}
+
 qint64 LinuxFileOperations::beginRun(const QString &source, const QString &outputFolder)
 {
     endRun();
@@ -283,7 +330,10 @@ qint64 LinuxFileOperations::beginRun(const QString &source, const QString &outpu
         else if (refusesUnnamedFile(errno))
             m_ways.unnamedFiles.store(false, std::memory_order_relaxed);
     }
-    m_heldLimit = heldCopiesLimit(*m_sys);
+    const DescriptorBudget budget = descriptorBudget(*m_sys);
+    m_heldLimit = budget.heldCopies;
+    m_asksBeforeLook = 0;
+    m_abandoned.setMostWaiting(budget.waitingToClose);
     const SourceFile::Look first = m_runSource.open(QFile::encodeName(source));
     return first.snapshot ? qint64(first.snapshot->size()) : 0;
 }
@@ -311,6 +361,10 @@ void LinuxFileOperations::endRun()
     m_haveOutputFolder = false;
     m_runSourceName.clear();
     m_made.clear();
+    {
+        const std::lock_guard<std::mutex> lock(m_accessLock);
+        m_accessKnown = false;
+    }
     m_inRun = false;
 }
 
@@ -382,7 +436,13 @@ FileStatus LinuxFileOperations::explained(const FileStatus &status) const
 FileStatus LinuxFileOperations::copyFile(const QString &source, const QString &target,
                                          CopyControl *control)
 {
-    return explained(copyFileHere(source, target, control));
+    // Memory that the system will not give (a limit on the address space, say) fails this copy;
+    // whatever it made goes with the objects that unwind, and the run goes on.
+    try {
+        return explained(copyFileHere(source, target, control));
+    } catch (const std::bad_alloc &) {
+        return FileStatus::fromErrno(ENOMEM);
+    }
 }
 
 FileStatus LinuxFileOperations::copyFileHere(const QString &source, const QString &target,
@@ -433,8 +493,12 @@ FileStatus LinuxFileOperations::copyInto(const SourceSnapshot &snapshot, const S
             return status;
     }
 
+    // Never more access than the source grants: with an access list, its owning group's bits.
+    const SourceAccess access = accessOf(source);
+    struct stat granted = source.st();
+    granted.st_mode = (granted.st_mode & ~mode_t(0777)) | access.mode;
     auto file = std::make_unique<NewFile>(*m_sys, m_ways, m_abandoned, folder, place.name);
-    if (const FileStatus status = file->create(source.st().st_mode & 0777); !status)
+    if (const FileStatus status = file->create(access.mode); !status)
         return status;
     // A change shows in the source's size or times only once the tick of its times in which it
     // last changed is past (a whole second on a stick): a copy that starts sooner is compared.
@@ -454,8 +518,9 @@ FileStatus LinuxFileOperations::copyInto(const SourceSnapshot &snapshot, const S
         if (const FileStatus status = watched.checkUnchanged(source); !status)
             return status;
     }
-    if (const FileStatus status = file->finish(source.st()); !status)
+    if (const FileStatus status = file->finish(granted); !status)
         return status;
+    giveAccess(*m_sys, file->fd(), access);
     // A replacement waits until its data are on the device; many wait behind one write-out of
     // the file system, where one each would cost a journal commit per copy.
     const qint64 key = control ? control->holdKey() : -1;
@@ -471,6 +536,25 @@ FileStatus LinuxFileOperations::copyInto(const SourceSnapshot &snapshot, const S
             control->replacedRunCopy();
     }
     return placed;
+}
+
+// Looked at once for the copies of one source as it is: a change of its list changes its ctime.
+SourceAccess LinuxFileOperations::accessOf(const SourceState &source)
+{
+    const struct stat &st = source.st();
+    {
+        const std::lock_guard<std::mutex> lock(m_accessLock);
+        if (m_accessKnown && sameFile(m_accessOf, st) && m_accessOf.st_mode == st.st_mode &&
+            m_accessOf.st_ctim.tv_sec == st.st_ctim.tv_sec &&
+            m_accessOf.st_ctim.tv_nsec == st.st_ctim.tv_nsec)
+            return m_access;
+    }
+    SourceAccess access = sourceAccess(*m_sys, source.fd(), st.st_mode);
+    const std::lock_guard<std::mutex> lock(m_accessLock);
+    m_accessOf = st;
+    m_access = access;
+    m_accessKnown = true;
+    return access;
 }
 
 // A copy that replaced a file under a name that this run made before, in any spelling, may have

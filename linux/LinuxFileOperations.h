@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FileOperations.h"
+#include "linux/AccessList.h"
 #include "linux/BackgroundSync.h"
 #include "linux/BeneathFolder.h"
 #include "linux/LinuxSyscalls.h"
@@ -11,6 +12,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -60,6 +62,7 @@ public:
     bool holdsCopies() const override;
     void placeHeld(HeldOutcomes &outcomes, WriteOutControl *control) override;
     FileStatus confirmOnDevice(const QString &target) override;
+    bool hasRoomFor(qint64 copies, qint64 bytes) override;
 
 private:
     // Where a name goes: an open folder and the last component, or why there is no such place.
@@ -83,6 +86,7 @@ private:
               const QString &target);
     FileStatus waitForDevices(const std::vector<int> &fds, WriteOutControl *control);
     bool foldsWithOtherSpelling(int folderFd, const QByteArray &name) const;
+    SourceAccess accessOf(const SourceState &source);
 
     // Shared with the write-outs that a stopped wait left behind; owned only when they are the
     // real calls, which such a write-out may go on using after this object is gone.
@@ -108,6 +112,13 @@ private:
     std::vector<std::pair<dev_t, int>> m_otherDevices;
     FileStatus m_devicesStatus; // why a device could not be kept for its write-out
     MadeFiles m_made;
+    // Who may use the copies of the source as it was last seen.
+    std::mutex m_accessLock;
+    bool m_accessKnown = false;
+    struct stat m_accessOf
+    {
+    };
+    SourceAccess m_access;
     // What each device of the run had written when the run began, in sectors, or -1.
     std::vector<std::pair<dev_t, long long>> m_writtenAtStart;
 
@@ -125,4 +136,5 @@ private:
     std::vector<HeldCopy> m_held;
     qint64 m_heldBytes = 0;
     std::size_t m_heldLimit = 0; // copies, by the descriptors the process may open
+    std::atomic<qint64> m_asksBeforeLook {0}; // hasRoomFor() asks answered without a look
 };

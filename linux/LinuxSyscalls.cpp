@@ -16,6 +16,7 @@
 #include <sys/sendfile.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 int LinuxSyscalls::openAt(int dirFd, const char *path, int flags, mode_t mode)
@@ -139,6 +140,16 @@ int LinuxSyscalls::truncateFd(int fd, off_t length)
 int LinuxSyscalls::changeMode(int fd, mode_t mode)
 {
     return ::fchmod(fd, mode);
+}
+
+ssize_t LinuxSyscalls::getAttribute(int fd, const char *name, void *value, size_t size)
+{
+    return ::fgetxattr(fd, name, value, size);
+}
+
+int LinuxSyscalls::setAttribute(int fd, const char *name, const void *value, size_t size)
+{
+    return ::fsetxattr(fd, name, value, size, 0);
 }
 
 int LinuxSyscalls::setTimes(int fd, const struct timespec times[2])

@@ -45,6 +45,9 @@ public:
     virtual off_t seekFd(int fd, off_t offset, int whence); // SEEK_DATA, SEEK_HOLE, SEEK_SET
     virtual int truncateFd(int fd, off_t length);
     virtual int changeMode(int fd, mode_t mode);
+    // fgetxattr, and fsetxattr that makes or replaces the attribute.
+    virtual ssize_t getAttribute(int fd, const char *name, void *value, size_t size);
+    virtual int setAttribute(int fd, const char *name, const void *value, size_t size);
     virtual int setTimes(int fd, const struct timespec times[2]);
     virtual struct timespec wallClock(); // CLOCK_REALTIME, as file times are stamped
     virtual int dataSync(int fd); // fdatasync

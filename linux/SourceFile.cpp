@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -236,7 +237,12 @@ bool SourceFile::settled(const struct stat &st) const
 SourceSnapshot SourceFile::withBytes(const SourceSnapshot &state) const
 {
     const off_t size = state->st().st_size;
-    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    QByteArray bytes;
+    try {
+        bytes.resize(qsizetype(size));
+    } catch (const std::bad_alloc &) {
+        return nullptr; // copied from the file instead
+    }
     for (off_t done = 0; done < size;) {
         const ssize_t n = m_sys.readAt(state->fd(), bytes.data() + done, size_t(size - done), done);
         if (n < 0 && errno == EINTR)
@@ -264,13 +270,19 @@ SourceFile::Look SourceFile::readToEnd(const SourceSnapshot &state, bool sizeMad
 {
     // One byte beyond the largest tells that there is more.
     const qsizetype limit = kLargestUnsizedSource + 1;
-    QByteArray bytes(kFirstUnsizedRead, Qt::Uninitialized);
+    QByteArray bytes;
     qsizetype done = 0;
     for (;;) {
         if (done == bytes.size()) {
             if (done >= limit)
                 return {{}, FileStatus::fromErrno(EFBIG)};
-            bytes.resize(std::min(done * 2, limit));
+            // Where the process may have little memory (a limit on its address space), the
+            // bytes of a long file cannot be had: its copies fail, and the run goes on.
+            try {
+                bytes.resize(done == 0 ? kFirstUnsizedRead : std::min(done * 2, limit));
+            } catch (const std::bad_alloc &) {
+                return {{}, FileStatus::fromErrno(ENOMEM)};
+            }
         }
         const ssize_t n =
             m_sys.readFd(state->fd(), bytes.data() + done, size_t(bytes.size() - done));
@@ -287,7 +299,11 @@ SourceFile::Look SourceFile::readToEnd(const SourceSnapshot &state, bool sizeMad
         done += n;
     }
     bytes.resize(done);
-    bytes.squeeze();
+    try {
+        bytes.squeeze();
+    } catch (const std::bad_alloc &) {
+        // kept in the larger buffer
+    }
     return {std::make_shared<const SourceState>(*state, std::move(bytes), sizeMadeUp),
             FileStatus::success()};
 }

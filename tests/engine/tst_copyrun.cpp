@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QWaitCondition>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <limits>
@@ -465,6 +466,7 @@ private slots:
     void largeSourceCopiedOnOneThread();
     void fullDiskTriedAgainAlone_data();
     void fullDiskTriedAgainAlone();
+    void nearlyFullDiskMakesTheFirstCopies();
     void heldReplacements_data();
     void heldReplacements();
     void noCopyInHandWhilePlacing();
@@ -902,6 +904,7 @@ void TestCopyRun::failureReasons_data()
     QTest::newRow("quota") << systemError(EDQUOT) << "превышена квота диска";
     QTest::newRow("input/output") << systemError(EIO) << "ошибка ввода-вывода";
     QTest::newRow("too large") << systemError(EFBIG) << "файл больше, чем разрешено";
+    QTest::newRow("no memory") << systemError(ENOMEM) << "не хватает памяти";
     QTest::newRow("rare: the system's text") << systemError(EMLINK) << qt_error_string(EMLINK);
     QTest::newRow("output folder removed")
         << FileStatus::of(FileProblem::OutputFolderGone) << "выходная папка удалена";
@@ -1312,6 +1315,75 @@ void TestCopyRun::fullDiskTriedAgainAlone()
     QCOMPARE(progress.bytes, 4 * CrowdedDisk::kSize);
     QCOMPARE(progress.made, 1);
     QCOMPARE(progress.failed, 3);
+}
+
+namespace {
+
+// A nearly full disk with room for two copies and a half, whose copies take their room when they
+// end. The copy of 2.htm is held back until 3.htm has ended (a second at most), as a thread that
+// the system gives less time would be.
+class FillingDisk : public FileOperations
+{
+public:
+    FileStatus makeFolder(const QString &) override { return FileStatus(); }
+    FileStatus copyFile(const QString &, const QString &target, CopyControl *control) override
+    {
+        const QString name = target.section(u'/', -1);
+        QMutexLocker locker(&m_lock);
+        if (name == "2.htm")
+            m_ended.wait(&m_lock, QDeadlineTimer(1000));
+        control->bytesWritten(kSize);
+        if (m_free < kSize)
+            return FileStatus::fromErrno(ENOSPC);
+        m_free -= kSize;
+        m_made << name;
+        m_ended.wakeAll();
+        return FileStatus();
+    }
+    qint64 beginRun(const QString &, const QString &) override { return kSize; }
+    bool allowsParallelCopies() const override { return true; }
+    bool hasRoomFor(qint64 copies, qint64 bytes) override
+    {
+        QMutexLocker locker(&m_lock);
+        ++asks;
+        return bytes == kSize && m_free >= copies * bytes;
+    }
+
+    QStringList made() const
+    {
+        QMutexLocker locker(&m_lock);
+        return m_made;
+    }
+
+    static constexpr qint64 kSize = 1000;
+    std::atomic<int> asks {0};
+
+private:
+    mutable QMutex m_lock;
+    QWaitCondition m_ended;
+    QStringList m_made;
+    qint64 m_free = kSize * 5 / 2;
+};
+
+} // namespace
+
+// Near a full disk the copies made are the first ones, as one thread would make them: once the
+// disk has no room for two copies, the run goes on with one thread, and a later copy cannot take
+// the room that an earlier one needs.
+void TestCopyRun::nearlyFullDiskMakesTheFirstCopies()
+{
+    const CopyRequest request = numbered(CopyMode::NumberedFlat, "", 1, "", 4);
+    FillingDisk disk;
+    const CopyOutcome outcome = runCopies(request, disk);
+    QCOMPARE(disk.made(), QStringList({"1.htm", "2.htm"}));
+    QCOMPARE(outcome.made, 2);
+    QList<QString> failed;
+    for (const CopyFailure &failure : outcome.failures) {
+        QCOMPARE(failure.status, systemError(ENOSPC));
+        failed << failure.name;
+    }
+    QCOMPARE(failed, QList<QString>({"3.htm", "4.htm"}));
+    QVERIFY(disk.asks > 0);
 }
 
 namespace {

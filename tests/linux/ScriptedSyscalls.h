@@ -56,6 +56,7 @@ public:
     int hardLinkError = 0; // a second name for a named file (EPERM on FAT)
     int openat2Error = 0;
     int mayWriteError = 0; // what the permission check says of an existing target
+    int setAttributeError = 0; // an extended attribute (an access list) that is not taken
     size_t maxChunk = 0; // 0: no limit
     bool interruptEveryOtherCall = false;
     Call failing = Call::None;
@@ -235,6 +236,11 @@ public:
     int changeMode(int fd, mode_t mode) override
     {
         return failing == Call::ChangeMode ? fail() : LinuxSyscalls::changeMode(fd, mode);
+    }
+    int setAttribute(int fd, const char *name, const void *value, size_t size) override
+    {
+        return setAttributeError ? failWith(setAttributeError)
+                                 : LinuxSyscalls::setAttribute(fd, name, value, size);
     }
     int setTimes(int fd, const struct timespec times[2]) override
     {

@@ -335,7 +335,7 @@ void TestLinuxCopyRun::diskFull()
 }
 
 // Two copies in flight on a nearly full disk must not both fail where one at a time fits: the
-// disk ends as full as a run of one thread would leave it.
+// disk ends as a run of one thread would leave it, with the first copies.
 void TestLinuxCopyRun::nearlyFullDiskFilledAsOneAtATime()
 {
     if (::geteuid() != 0)
@@ -357,10 +357,8 @@ void TestLinuxCopyRun::nearlyFullDiskFilledAsOneAtATime()
         const CopyOutcome outcome = runCopies(request, files);
         QCOMPARE(outcome.made, 2);
         QCOMPARE(outcome.failed, 2);
-        // Which two is up to the threads; both are whole.
-        const QStringList made = tree(out);
-        QCOMPARE(made.size(), 2);
-        for (const QString &name : made)
+        QCOMPARE(tree(out), QStringList({"f1.bin", "f2.bin"}));
+        for (const QString &name : tree(out))
             QCOMPARE(read(out + '/' + name), bytes);
     }
 }

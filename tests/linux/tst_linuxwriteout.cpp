@@ -480,7 +480,7 @@ void TestLinuxWriteOut::replacingRunWaitsPerBatch()
     for (const QString &name : names)
         QVERIFY(write(out + '/' + name, oldContent(name)));
     ScriptedSyscalls sys;
-    sys.fileLimit = 96; // batches of 16
+    sys.fileLimit = 108; // batches of 16, beside 11 files waiting to be closed
     sys.syncErrors = std::vector<int>(syncErrors.begin(), syncErrors.end());
     // The stopped batch's write-out takes its time: it ends only after the run has returned.
     std::promise<void> release;
@@ -747,7 +747,7 @@ void TestLinuxWriteOut::heldCopiesInFolders()
     expected.removeDuplicates();
     expected.sort();
     ScriptedSyscalls sys;
-    sys.fileLimit = 96; // batches of 16
+    sys.fileLimit = 108; // batches of 16, beside 11 files waiting to be closed
     LinuxFileOperations files(&sys);
     WaitWatcher watcher;
     const CopyOutcome outcome = runCopies(copies, files, &watcher);
