@@ -135,10 +135,84 @@ QString systemReason(int error)
         return QStringLiteral("ошибка ввода-вывода");
     case EFBIG:
         return QStringLiteral("файл больше, чем разрешено");
+    // The rarer ones: the program speaks Russian whatever the locale, and the system's own
+    // texts would come in English under a C locale.
+    case EMFILE:
+        return QStringLiteral("открыто слишком много файлов");
+    case ENFILE:
+        return QStringLiteral("в системе открыто слишком много файлов");
+    case ENOMEM:
+    case ENOBUFS:
+        return QStringLiteral("не хватает памяти");
+    case ENOTCONN:
+    case ECONNABORTED:
+    case ECONNRESET:
+    case EPIPE:
+        return QStringLiteral("связь с диском прервана");
+    case ENETDOWN:
+    case ENETUNREACH:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ECONNREFUSED:
+        return QStringLiteral("сеть или сервер недоступны");
+    case ETIMEDOUT:
+        return QStringLiteral("диск не ответил вовремя");
+    case ESTALE:
+        return QStringLiteral("файл изменён или удалён на сервере");
+    case ENXIO:
+    case ENODEV:
+        return QStringLiteral("устройство недоступно");
+    case ENOMEDIUM:
+        return QStringLiteral("в устройстве нет носителя");
+    case ETXTBSY:
+        return QStringLiteral("файл занят запущенной программой");
+    case EBUSY:
+        return QStringLiteral("файл или диск занят");
+    case ELOOP:
+        return QStringLiteral("символические ссылки на пути образуют петлю");
+    case EXDEV:
+        return QStringLiteral("файлы на разных дисках");
+    case EINVAL:
+        return QStringLiteral("диск отклонил запрос");
+    case EAGAIN:
+        return QStringLiteral("ресурс временно недоступен");
+    case EINTR:
+        return QStringLiteral("операция прервана системой");
+    case EOVERFLOW:
+        return QStringLiteral("файл слишком велик для этой операции");
+    case EMLINK:
+        return QStringLiteral("слишком много ссылок или вложенных папок");
+    case ENOTEMPTY:
+        return QStringLiteral("папка не пуста");
+    case EEXIST:
+        return QStringLiteral("файл уже существует");
+    case EILSEQ:
+        return QStringLiteral("недопустимые символы в имени");
+    case EOPNOTSUPP:
+#if ENOTSUP != EOPNOTSUPP
+    case ENOTSUP:
+#endif
+    case ENOSYS:
+    case ENOTTY:
+        return QStringLiteral("диск не поддерживает эту операцию");
+    case EBADF:
+        return QStringLiteral("файл закрыт раньше времени");
+    case EUCLEAN:
+    case EBADMSG:
+        return QStringLiteral("файловая система повреждена");
+    case EREMOTEIO:
+        return QStringLiteral("ошибка ввода-вывода на удалённом устройстве");
+    case ENOLCK:
+    case EDEADLK:
+        return QStringLiteral("файл заблокирован");
+    case ECANCELED:
+        return QStringLiteral("операция отменена системой");
     case 0:
         return QStringLiteral("неизвестная ошибка");
     default:
-        return qt_error_string(error);
+        // The number first, in Russian, so that the sentence reads whatever the locale; the
+        // system's words after it for whoever looks the error up.
+        return QStringLiteral("системная ошибка %1 (%2)").arg(error).arg(qt_error_string(error));
     }
 }
 

@@ -17,8 +17,8 @@ inline const QString kNoneWrittenText = QStringLiteral("Ошибка. Файлы
 // isolate. A right-to-left override in a name would otherwise reverse the reason after it.
 QString isolatedName(const QString &name);
 
-// Why a folder or a copy could not be made, in a few plain words; the system's own text for the
-// rarer errors.
+// Why a folder or a copy could not be made, in a few plain Russian words whatever the locale; an
+// error number without words of ours is named by its number, the system's own text after it.
 QString failureReason(const FileStatus &status);
 
 // The one message that ends a run. Every copy made: the old success text with the output folder

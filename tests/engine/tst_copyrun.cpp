@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSet>
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <limits>
 #include <map>
 #include <thread>
@@ -450,6 +452,9 @@ private slots:
     void groupedNumbers();
     void failureReasons_data();
     void failureReasons();
+    void reasonsInRussian_data();
+    void reasonsInRussian();
+    void unknownErrorNamedInRussianFirst();
     void trailingSeparatorKeptInMessage();
     void emptyExtensionDropsTheDot();
     void numbersBeyond32Bits();
@@ -902,7 +907,9 @@ void TestCopyRun::failureReasons_data()
     QTest::newRow("quota") << systemError(EDQUOT) << "превышена квота диска";
     QTest::newRow("input/output") << systemError(EIO) << "ошибка ввода-вывода";
     QTest::newRow("too large") << systemError(EFBIG) << "файл больше, чем разрешено";
-    QTest::newRow("rare: the system's text") << systemError(EMLINK) << qt_error_string(EMLINK);
+    QTest::newRow("rare") << systemError(EMLINK) << "слишком много ссылок или вложенных папок";
+    QTest::newRow("no words of ours: the number, then the system's text")
+        << systemError(200) << "системная ошибка 200 (" + qt_error_string(200) + ")";
     QTest::newRow("output folder removed")
         << FileStatus::of(FileProblem::OutputFolderGone) << "выходная папка удалена";
     QTest::newRow("name not allowed")
@@ -935,6 +942,106 @@ void TestCopyRun::failureReasons()
     QFETCH(QString, reason);
     QVERIFY(!reason.isEmpty());
     QCOMPARE(failureReason(status), reason);
+}
+
+// Every reason a copy can meet reads in Russian, even where the system speaks English: no Latin
+// letter, and none of them falls back to the sentence for an error without words of ours.
+void TestCopyRun::reasonsInRussian_data()
+{
+    QTest::addColumn<int>("error");
+    const struct
+    {
+        const char *name;
+        int error;
+    } errors[] = {
+        {"EMFILE", EMFILE},
+        {"ENFILE", ENFILE},
+        {"ENOTCONN", ENOTCONN},
+        {"ECONNABORTED", ECONNABORTED},
+        {"ECONNRESET", ECONNRESET},
+        {"EPIPE", EPIPE},
+        {"ENOMEM", ENOMEM},
+        {"ENOBUFS", ENOBUFS},
+        {"ENXIO", ENXIO},
+        {"ENODEV", ENODEV},
+        {"ENOMEDIUM", ENOMEDIUM},
+        {"ETXTBSY", ETXTBSY},
+        {"EBUSY", EBUSY},
+        {"ELOOP", ELOOP},
+        {"EXDEV", EXDEV},
+        {"EINVAL", EINVAL},
+        {"EAGAIN", EAGAIN},
+        {"EINTR", EINTR},
+        {"ESTALE", ESTALE},
+        {"EOVERFLOW", EOVERFLOW},
+        {"EMLINK", EMLINK},
+        {"ENOTEMPTY", ENOTEMPTY},
+        {"EEXIST", EEXIST},
+        {"EILSEQ", EILSEQ},
+        {"ENOTSUP", ENOTSUP},
+        {"EOPNOTSUPP", EOPNOTSUPP},
+        {"ENOSYS", ENOSYS},
+        {"ENOTTY", ENOTTY},
+        {"ETIMEDOUT", ETIMEDOUT},
+        {"EHOSTDOWN", EHOSTDOWN},
+        {"EHOSTUNREACH", EHOSTUNREACH},
+        {"ENETDOWN", ENETDOWN},
+        {"ENETUNREACH", ENETUNREACH},
+        {"ECONNREFUSED", ECONNREFUSED},
+        {"EBADF", EBADF},
+        {"EUCLEAN", EUCLEAN},
+        {"EBADMSG", EBADMSG},
+        {"EREMOTEIO", EREMOTEIO},
+        {"ENOLCK", ENOLCK},
+        {"EDEADLK", EDEADLK},
+        {"ECANCELED", ECANCELED},
+        {"ENOSPC", ENOSPC},
+        {"EACCES", EACCES},
+        {"EPERM", EPERM},
+        {"ENOENT", ENOENT},
+        {"EISDIR", EISDIR},
+        {"ENOTDIR", ENOTDIR},
+        {"ENAMETOOLONG", ENAMETOOLONG},
+        {"EROFS", EROFS},
+        {"EDQUOT", EDQUOT},
+        {"EIO", EIO},
+        {"EFBIG", EFBIG},
+    };
+    for (const auto &e : errors)
+        QTest::newRow(e.name) << e.error;
+}
+
+void TestCopyRun::reasonsInRussian()
+{
+    QFETCH(int, error);
+    // The system's texts in English, as under LANG=C: a reason that falls back to them shows.
+    const QByteArray before = setlocale(LC_MESSAGES, nullptr);
+    setlocale(LC_MESSAGES, "C");
+    const auto restore = qScopeGuard([&before] { setlocale(LC_MESSAGES, before.constData()); });
+    QVERIFY(qt_error_string(error).contains(QRegularExpression("[A-Za-z]")));
+
+    for (const FileStatus &status :
+         {systemError(error), FileStatus {FileProblem::NotOnDevice, error}}) {
+        const QString reason = failureReason(status);
+        QVERIFY2(!reason.contains(QRegularExpression("[A-Za-z]")), qPrintable(reason));
+        QVERIFY2(!reason.contains(QStringLiteral("системная ошибка")), qPrintable(reason));
+        QVERIFY2(reason.contains(QRegularExpression("^[а-яё]")), qPrintable(reason));
+    }
+}
+
+// An error number without words of ours: a Russian sentence with the number comes first, and
+// the system's text, in whatever language it speaks, only after it.
+void TestCopyRun::unknownErrorNamedInRussianFirst()
+{
+    const QByteArray before = setlocale(LC_MESSAGES, nullptr);
+    setlocale(LC_MESSAGES, "C");
+    const auto restore = qScopeGuard([&before] { setlocale(LC_MESSAGES, before.constData()); });
+    for (const int error : {EKEYREJECTED, EHWPOISON, 200}) {
+        const QString reason = failureReason(systemError(error));
+        const QString russian = QStringLiteral("системная ошибка %1").arg(error);
+        QVERIFY2(reason.startsWith(russian + " ("), qPrintable(reason));
+        QVERIFY2(reason.endsWith(qt_error_string(error) + ")"), qPrintable(reason));
+    }
 }
 
 void TestCopyRun::trailingSeparatorKeptInMessage()
