@@ -68,7 +68,7 @@ QString madeOf(const CopyRequest &request, const CopyOutcome &outcome)
     QString text = QStringLiteral("%1 из %2 %3")
                        .arg(made, groupedNumber(outcome.planned), copiesGenitive(outcome.planned));
     if (outcome.made > 0)
-        text += QStringLiteral(" в ") + request.outputFolder;
+        text += QStringLiteral(" в ") + isolatedName(request.outputFolder);
     return text;
 }
 
@@ -220,12 +220,17 @@ QString systemReason(int error)
 
 QString isolatedName(const QString &name)
 {
+    if (name.isEmpty())
+        return name; // nothing to set apart, and no invisible marks left in a text
     QString shown = name;
     for (QChar &c : shown) {
         const char16_t u = c.unicode();
         const bool control = u == 0x061C || u == 0x200E || u == 0x200F ||
             (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
-        if (control)
+        // A line or paragraph break ends an isolate, and a folder's name may hold one.
+        const bool lineBreak = (u >= 0x000A && u <= 0x000D) || (u >= 0x001C && u <= 0x001E) ||
+            u == 0x0085 || u == 0x2028 || u == 0x2029;
+        if (control || lineBreak)
             c = QChar::ReplacementCharacter;
     }
     return QChar(0x2068) + shown + QChar(0x2069);
@@ -287,7 +292,7 @@ QString closingMessage(const CopyRequest &request, const CopyOutcome &outcome)
     } else if (outcome.allMade() && outcome.fellTogether > 0) {
         lines << writtenOf(request, outcome);
     } else if (outcome.allMade()) {
-        lines << kAllWrittenText + request.outputFolder;
+        lines << kAllWrittenText + isolatedName(request.outputFolder);
     } else if (outcome.stopped()) {
         lines << QStringLiteral("Запись остановлена. ") + writtenOf(request, outcome);
         addFailures(lines, outcome);

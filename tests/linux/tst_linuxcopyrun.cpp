@@ -66,6 +66,12 @@ const QString kSuccess = QStringLiteral("Файлы записаны в ");
 const QString kError = QStringLiteral("Ошибка. Файлы не записаны");
 const QString kFailedHeader = QStringLiteral("Не записаны:");
 
+// The output folder as the messages show it: set apart like the names of the copies.
+QString shownFolder(const QString &folder)
+{
+    return QChar(0x2068) + folder + QChar(0x2069);
+}
+
 // Stops the run once the given number of copies has ended.
 class StoppingProgress : public CopyProgress
 {
@@ -277,7 +283,8 @@ void TestLinuxCopyRun::runs()
     host.run(request);
 
     QCOMPARE(host.messages.size(), 1);
-    QCOMPARE(host.messages.first().split(u'\n'), message.replaceInStrings("{out}", out));
+    QCOMPARE(host.messages.first().split(u'\n'),
+             message.replaceInStrings("{out}", shownFolder(out)));
     QStringList expected = after;
     expected << "src/"
              << "src/page.htm";
@@ -317,7 +324,7 @@ void TestLinuxCopyRun::diskFull()
     host.run(request);
 
     QCOMPARE(host.messages.value(0).split(u'\n'),
-             QStringList({"Ошибка. Записано 3 из 5 копий в " + out, kFailedHeader,
+             QStringList({"Ошибка. Записано 3 из 5 копий в " + shownFolder(out), kFailedHeader,
                           "«\u2068f4.bin\u2069»: нет места на диске",
                           "«\u2068f5.bin\u2069»: нет места на диске"}));
     QCOMPARE(tree(out), QStringList({"f1.bin", "f2.bin", "f3.bin", "f5.bin"}));
@@ -403,7 +410,7 @@ void TestLinuxCopyRun::stopped()
     StoppingProgress progress(2);
     const CopyOutcome outcome = runCopies(request, host, &progress);
     QCOMPARE(closingMessage(request, outcome),
-             "Запись остановлена. Записано 2 из 5 копий в " + out);
+             "Запись остановлена. Записано 2 из 5 копий в " + shownFolder(out));
     QCOMPARE(tree(out), QStringList({"c1/", "c1/c1.htm", "c2/", "c2/c2.htm"}));
     QCOMPARE(read(out + "/c2/c2.htm"), m_bytes);
 }
@@ -467,7 +474,8 @@ void TestLinuxCopyRun::stickDisk()
     RecordingHost host;
     host.run(request);
 
-    QCOMPARE(host.messages.first().split(u'\n'), message.replaceInStrings("{out}", out));
+    QCOMPARE(host.messages.first().split(u'\n'),
+             message.replaceInStrings("{out}", shownFolder(out)));
     // Nothing half-made is left, not even a temporary file.
     QDir stickFolder(out);
     QStringList left = stickFolder.entryList(QDir::Files | QDir::Hidden | QDir::System);
@@ -556,7 +564,7 @@ void TestLinuxCopyRun::sourceWithoutATrueSize()
     const CopyOutcome outcome = runCopies(request, host, &progress);
     host.showMessage(closingMessage(request, outcome));
 
-    QCOMPARE(host.messages, QStringList({kSuccess + out}));
+    QCOMPARE(host.messages, QStringList({kSuccess + shownFolder(out)}));
     QCOMPARE(outcome.made, 4);
     QCOMPARE(progress.made.load(), 4);
     QCOMPARE(progress.sourceBytes, qint64(bytes.size()));
