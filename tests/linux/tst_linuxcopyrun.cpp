@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -134,6 +135,7 @@ private:
 } // namespace
 
 Q_DECLARE_METATYPE(CopyMode)
+Q_DECLARE_METATYPE(CopyRequest)
 
 class TestLinuxCopyRun : public QObject
 {
@@ -152,6 +154,8 @@ private slots:
     void oneTemporaryAtATimeWithoutUnnamedFiles();
     void sourceWithoutATrueSize_data();
     void sourceWithoutATrueSize();
+    void rerunIntoTheLastRunsFolder_data();
+    void rerunIntoTheLastRunsFolder();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -572,6 +576,42 @@ void TestLinuxCopyRun::sourceWithoutATrueSize()
     QCOMPARE(tree(out), QStringList({"f1.txt", "f2.txt", "f3.txt", "f4.txt"}));
     for (const QString &name : tree(out))
         QCOMPARE(read(out + '/' + name), bytes);
+}
+
+// A run again into the folder that holds the last run's files replaces each of them: no copy
+// is taken for an earlier one of its own run, so the message is the plain success, and the
+// files are as many as before.
+void TestLinuxCopyRun::rerunIntoTheLastRunsFolder_data()
+{
+    QTest::addColumn<CopyRequest>("request");
+    QTest::addColumn<int>("files");
+
+    QTest::newRow("numbered, 1 500 copies")
+        << CopyRequests::numbered(CopyMode::NumberedFlat, QStringLiteral("ds"), 1,
+                                  QStringLiteral("ty"), 1500, QStringLiteral("htm"))
+        << 1500;
+    QTest::newRow("numbered, folders of their own")
+        << CopyRequests::numbered(CopyMode::NumberedFolders, QStringLiteral("ds"), 1,
+                                  QStringLiteral("ty"), 300, QStringLiteral("htm"))
+        << 300;
+    QTest::newRow("names of digits")
+        << CopyRequests::list(CopyMode::ListFlat, QStringLiteral("\r\n11288\r\n159946\r\n")) << 2;
+}
+
+void TestLinuxCopyRun::rerunIntoTheLastRunsFolder()
+{
+    QFETCH(CopyRequest, request);
+    QFETCH(int, files);
+    request.sourcePath = m_source;
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    request.outputFolder = out;
+
+    RecordingHost host;
+    host.run(request);
+    host.run(request);
+    QCOMPARE(host.messages, QStringList(2, kSuccess + shownFolder(out)));
+    const QStringList made = tree(out);
+    QCOMPARE(made.size() - made.filter(QRegularExpression("/$")).size(), files);
 }
 
 QTEST_GUILESS_MAIN(TestLinuxCopyRun)
