@@ -922,6 +922,30 @@ void TestCopyRun::namesFellTogether_data()
         << QStringList {"Записано 1 файл из 2 копий в \u2068/out\u2069", header,
                         pair("A/A.txt", "a/a.txt")}
         << qint64(1);
+    // However often a name comes, its repeats are the user's doing, never the disk's.
+    QTest::newRow("one name listed 99 times")
+        << list(CopyMode::ListFlat, "\r\n" + QString("a\r\n").repeated(99)) << Failing()
+        << QStringList {kSuccess + "\u2068/out\u2069"} << qint64(1);
+    QTest::newRow("70 times, then in another case")
+        << list(CopyMode::ListFlat, "\r\n" + QString("a\r\n").repeated(70) + "A\r\n") << Failing()
+        << QStringList {"Записано 1 файл из 71 копии в \u2068/out\u2069", header, pair("a", "A")}
+        << qint64(1);
+    QTest::newRow("70 pairs, each name twice")
+        << list(CopyMode::ListFlat,
+                [] {
+                    QString names = "\r\n";
+                    for (int i = 0; i < 70; ++i)
+                        names += QString("n%1\r\nn%1\r\n").arg(i);
+                    return names;
+                }())
+        << Failing() << QStringList {kSuccess + "\u2068/out\u2069"} << qint64(70);
+    // The earlier spelling's copy failed, so the copy replaced is the one of the same spelling.
+    QTest::newRow("the other spelling was not made")
+        << list(CopyMode::ListFlat, "\r\na\r\nA\r\na\r\n")
+        << Failing {{"/out/A", systemError(EACCES)}}
+        << QStringList {"Ошибка. Записано 2 из 3 копий в \u2068/out\u2069", kFailedHeader,
+                        "«\u2068A\u2069»: нет доступа"}
+        << qint64(1);
     QTest::newRow("beside a failure")
         << list(CopyMode::ListFlat, "\r\na\r\nb\r\nA\r\n")
         << Failing {{"/out/b", systemError(EACCES)}}
