@@ -252,6 +252,12 @@ void TestLinuxCopyRun::runs_data()
         << QStringList({"Ошибка. Записано 2 из 3 копий в {out}", kFailedHeader,
                         "«\u2068" + QString(30, u'n') + "…" + QString(29, u'n') +
                             "\u2069»: слишком длинное имя"});
+    // A repeat is the user's own doing, however often it comes: the disk is not blamed. A name
+    // without letters has no other spelling to ask the disk about.
+    QTest::newRow("one name listed 99 times")
+        << CopyMode::ListFlat << ""
+        << "" << 0 << 0 << "\r\n" + QString("2024\r\n").repeated(99) << none
+        << QStringList({"out/", "out/2024"}) << success;
     QTest::newRow("a file where the copy's folder should go")
         << CopyMode::NumberedFolders << "a"
         << "" << 1 << 2 << "" << QStringList({"a1"})
