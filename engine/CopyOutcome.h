@@ -43,7 +43,6 @@ class PlaceRanges
 public:
     void add(qint64 place);
     bool contains(qint64 place) const;
-    bool isEmpty() const { return m_ranges.empty(); }
     qint64 last() const { return m_ranges.empty() ? -1 : std::prev(m_ranges.end())->second - 1; }
 
 private:

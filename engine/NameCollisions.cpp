@@ -35,7 +35,6 @@ public:
             ++repeated;
             return;
         }
-        ++fellTogether;
         if (names.size() == kKeptFailures && index > names.last().index)
             return;
         const auto place =
@@ -47,7 +46,6 @@ public:
     }
 
     qint64 repeated = 0;
-    qint64 fellTogether = 0;
     QList<ReplacedCopy> names;
 };
 
