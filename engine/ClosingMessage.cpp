@@ -68,7 +68,7 @@ QString madeOf(const CopyRequest &request, const CopyOutcome &outcome)
     QString text = QStringLiteral("%1 из %2 %3")
                        .arg(made, groupedNumber(outcome.planned), copiesGenitive(outcome.planned));
     if (outcome.made > 0)
-        text += QStringLiteral(" в ") + request.outputFolder;
+        text += QStringLiteral(" в ") + isolatedName(request.outputFolder);
     return text;
 }
 
@@ -135,12 +135,84 @@ QString systemReason(int error)
         return QStringLiteral("ошибка ввода-вывода");
     case EFBIG:
         return QStringLiteral("файл больше, чем разрешено");
+    // The rarer ones: the program speaks Russian whatever the locale, and the system's own
+    // texts would come in English under a C locale.
+    case EMFILE:
+        return QStringLiteral("открыто слишком много файлов");
+    case ENFILE:
+        return QStringLiteral("в системе открыто слишком много файлов");
     case ENOMEM:
+    case ENOBUFS:
         return QStringLiteral("не хватает памяти");
+    case ENOTCONN:
+    case ECONNABORTED:
+    case ECONNRESET:
+    case EPIPE:
+        return QStringLiteral("связь с диском прервана");
+    case ENETDOWN:
+    case ENETUNREACH:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ECONNREFUSED:
+        return QStringLiteral("сеть или сервер недоступны");
+    case ETIMEDOUT:
+        return QStringLiteral("диск не ответил вовремя");
+    case ESTALE:
+        return QStringLiteral("файл изменён или удалён на сервере");
+    case ENXIO:
+    case ENODEV:
+        return QStringLiteral("устройство недоступно");
+    case ENOMEDIUM:
+        return QStringLiteral("в устройстве нет носителя");
+    case ETXTBSY:
+        return QStringLiteral("файл занят запущенной программой");
+    case EBUSY:
+        return QStringLiteral("файл или диск занят");
+    case ELOOP:
+        return QStringLiteral("символические ссылки на пути образуют петлю");
+    case EXDEV:
+        return QStringLiteral("файлы на разных дисках");
+    case EINVAL:
+        return QStringLiteral("диск отклонил запрос");
+    case EAGAIN:
+        return QStringLiteral("ресурс временно недоступен");
+    case EINTR:
+        return QStringLiteral("операция прервана системой");
+    case EOVERFLOW:
+        return QStringLiteral("файл слишком велик для этой операции");
+    case EMLINK:
+        return QStringLiteral("слишком много ссылок или вложенных папок");
+    case ENOTEMPTY:
+        return QStringLiteral("папка не пуста");
+    case EEXIST:
+        return QStringLiteral("файл уже существует");
+    case EILSEQ:
+        return QStringLiteral("недопустимые символы в имени");
+    case EOPNOTSUPP:
+#if ENOTSUP != EOPNOTSUPP
+    case ENOTSUP:
+#endif
+    case ENOSYS:
+    case ENOTTY:
+        return QStringLiteral("диск не поддерживает эту операцию");
+    case EBADF:
+        return QStringLiteral("файл закрыт раньше времени");
+    case EUCLEAN:
+    case EBADMSG:
+        return QStringLiteral("файловая система повреждена");
+    case EREMOTEIO:
+        return QStringLiteral("ошибка ввода-вывода на удалённом устройстве");
+    case ENOLCK:
+    case EDEADLK:
+        return QStringLiteral("файл заблокирован");
+    case ECANCELED:
+        return QStringLiteral("операция отменена системой");
     case 0:
         return QStringLiteral("неизвестная ошибка");
     default:
-        return qt_error_string(error);
+        // The number first, in Russian, so that the sentence reads whatever the locale; the
+        // system's words after it for whoever looks the error up.
+        return QStringLiteral("системная ошибка %1 (%2)").arg(error).arg(qt_error_string(error));
     }
 }
 
@@ -148,12 +220,17 @@ QString systemReason(int error)
 
 QString isolatedName(const QString &name)
 {
+    if (name.isEmpty())
+        return name; // nothing to set apart, and no invisible marks left in a text
     QString shown = name;
     for (QChar &c : shown) {
         const char16_t u = c.unicode();
         const bool control = u == 0x061C || u == 0x200E || u == 0x200F ||
             (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
-        if (control)
+        // A line or paragraph break ends an isolate, and a folder's name may hold one.
+        const bool lineBreak = (u >= 0x000A && u <= 0x000D) || (u >= 0x001C && u <= 0x001E) ||
+            u == 0x0085 || u == 0x2028 || u == 0x2029;
+        if (control || lineBreak)
             c = QChar::ReplacementCharacter;
     }
     return QChar(0x2068) + shown + QChar(0x2069);
@@ -215,7 +292,7 @@ QString closingMessage(const CopyRequest &request, const CopyOutcome &outcome)
     } else if (outcome.allMade() && outcome.fellTogether > 0) {
         lines << writtenOf(request, outcome);
     } else if (outcome.allMade()) {
-        lines << kAllWrittenText + request.outputFolder;
+        lines << kAllWrittenText + isolatedName(request.outputFolder);
     } else if (outcome.stopped()) {
         lines << QStringLiteral("Запись остановлена. ") + writtenOf(request, outcome);
         addFailures(lines, outcome);

@@ -23,36 +23,46 @@ void keepEarliest(QList<T> &kept, T item, qsizetype limit)
 
 } // namespace
 
-void CopyTally::recordMade(qint64 index)
+void PlaceRanges::add(qint64 place)
 {
-    const QMutexLocker locker(&m_lock);
-    m_made.fetch_add(1, std::memory_order_relaxed);
-    auto next = m_madeRanges.lower_bound(index);
-    if (next != m_madeRanges.begin()) {
+    auto next = m_ranges.lower_bound(place);
+    if (next != m_ranges.begin()) {
         const auto previous = std::prev(next);
-        if (previous->second >= index) {
-            previous->second = std::max(previous->second, index + 1);
-            if (next != m_madeRanges.end() && next->first == previous->second) {
+        if (previous->second >= place) {
+            previous->second = std::max(previous->second, place + 1);
+            if (next != m_ranges.end() && next->first == previous->second) {
                 previous->second = next->second;
-                m_madeRanges.erase(next);
+                m_ranges.erase(next);
             }
             return;
         }
     }
-    if (next != m_madeRanges.end() && next->first == index + 1) {
+    if (next != m_ranges.end() && next->first == place + 1) {
         const qint64 end = next->second;
-        m_madeRanges.erase(next);
-        m_madeRanges.emplace(index, end);
+        m_ranges.erase(next);
+        m_ranges.emplace(place, end);
         return;
     }
-    m_madeRanges.emplace(index, index + 1);
+    m_ranges.emplace(place, place + 1);
+}
+
+bool PlaceRanges::contains(qint64 place) const
+{
+    auto next = m_ranges.upper_bound(place);
+    return next != m_ranges.begin() && std::prev(next)->second > place;
+}
+
+void CopyTally::recordMade(qint64 index)
+{
+    const QMutexLocker locker(&m_lock);
+    m_made.fetch_add(1, std::memory_order_relaxed);
+    m_madeRanges.add(index);
 }
 
 bool CopyTally::wasMade(qint64 index) const
 {
     const QMutexLocker locker(&m_lock);
-    auto next = m_madeRanges.upper_bound(index);
-    return next != m_madeRanges.begin() && std::prev(next)->second > index;
+    return m_madeRanges.contains(index);
 }
 
 void CopyTally::recordNotOnDevice(qint64 index, const QString &name, const FileStatus &status)
@@ -68,11 +78,11 @@ void CopyTally::recordFailure(qint64 index, const QString &name, const FileStatu
     keepEarliest(m_failures, CopyFailure {index, name, status}, kKeptFailures);
 }
 
-void CopyTally::recordReplacement(qint64 index, const QString &name)
+void CopyTally::recordReplacement(qint64 index)
 {
     const QMutexLocker locker(&m_lock);
     ++m_replaced;
-    keepEarliest(m_replacements, ReplacedCopy {index, name, QString()}, kKeptReplacements);
+    m_replacements.add(index);
 }
 
 qint64 CopyTally::replaced() const
@@ -81,7 +91,7 @@ qint64 CopyTally::replaced() const
     return m_replaced;
 }
 
-QList<ReplacedCopy> CopyTally::replacements() const
+PlaceRanges CopyTally::replacements() const
 {
     const QMutexLocker locker(&m_lock);
     return m_replacements;

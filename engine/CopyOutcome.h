@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <iterator>
 #include <map>
 
 // A copy that could not be made.
@@ -35,9 +36,18 @@ struct ReplacedCopy
     friend bool operator==(const ReplacedCopy &, const ReplacedCopy &) = default;
 };
 
-// How many copies that replaced earlier ones a run keeps by name to find out which names fell
-// together; a list of many repeated names holds no more than this.
-inline constexpr qsizetype kKeptReplacements = 64;
+// Places in a run, kept as runs of consecutive places: one entry where all of a run's copies
+// went the same way.
+class PlaceRanges
+{
+public:
+    void add(qint64 place);
+    bool contains(qint64 place) const;
+    qint64 last() const { return m_ranges.empty() ? -1 : std::prev(m_ranges.end())->second - 1; }
+
+private:
+    std::map<qint64, qint64> m_ranges; // first place → one past the last
+};
 
 // What one run did, for its closing message.
 struct CopyOutcome
@@ -77,21 +87,22 @@ public:
     bool wasMade(qint64 index) const;
     void recordFailure(qint64 index, const QString &name, const FileStatus &status);
     // A made copy that took the place of an earlier copy of the run.
-    void recordReplacement(qint64 index, const QString &name);
+    void recordReplacement(qint64 index);
 
     qint64 made() const { return m_made.load(std::memory_order_relaxed); }
     qint64 failed() const;
     QList<CopyFailure> failures() const;
     qint64 replaced() const;
-    QList<ReplacedCopy> replacements() const; // the earliest, kKeptReplacements at most
+    // Every copy that replaced an earlier one, however many: their names are made again from the
+    // request when the run ends, so that each is told by its own name.
+    PlaceRanges replacements() const;
 
 private:
     std::atomic<qint64> m_made {0};
     mutable QMutex m_lock;
-    // The copies made, as runs of consecutive places: one entry for a run where all went well.
-    std::map<qint64, qint64> m_madeRanges; // first place → one past the last
+    PlaceRanges m_madeRanges;
     qint64 m_failed = 0;
     QList<CopyFailure> m_failures;
     qint64 m_replaced = 0;
-    QList<ReplacedCopy> m_replacements;
+    PlaceRanges m_replacements;
 };

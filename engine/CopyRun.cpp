@@ -136,7 +136,7 @@ public:
         if (status.ok()) {
             m_run.tally.recordMade(key);
             if (replacedRunCopy) {
-                m_run.tally.recordReplacement(key, name);
+                m_run.tally.recordReplacement(key);
                 if (m_run.progress)
                     m_run.progress->earlierCopyReplaced();
             }
@@ -366,7 +366,7 @@ private:
         if (status.ok()) {
             m_run.tally.recordMade(copy.index);
             if (m_watch.replacedEarlierCopy()) {
-                m_run.tally.recordReplacement(copy.index, relative);
+                m_run.tally.recordReplacement(copy.index);
                 if (m_run.progress)
                     m_run.progress->earlierCopyReplaced();
             }
@@ -544,6 +544,6 @@ CopyOutcome runCopies(const CopyRequest &request, FileOperations &files, CopyPro
     }
     outcome.failed = tally.failed();
     outcome.failures = tally.failures();
-    findNamesFellTogether(request, tally.replacements(), tally.replaced(), outcome);
+    findNamesFellTogether(request, tally, outcome);
     return outcome;
 }

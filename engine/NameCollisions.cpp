@@ -12,53 +12,109 @@ QString foldedName(const QString &name)
     return name.normalized(QString::NormalizationForm_C).toCaseFolded();
 }
 
-void findNamesFellTogether(const CopyRequest &request, QList<ReplacedCopy> kept, qint64 total,
-                           CopyOutcome &outcome)
-{
-    outcome.replaced = total;
-    if (total == 0)
-        return;
-    QHash<QString, QList<qsizetype>> byFolded;
-    for (qsizetype i = 0; i < kept.size(); ++i)
-        byFolded[foldedName(kept[i].name)].append(i);
-    const qint64 last = kept.isEmpty() ? -1 : kept.last().index;
+namespace {
 
-    // The names are made again, in order, as the run made them: a run keeps none of them.
-    // On two threads the copy of the earlier place may end last and be the one that replaced;
-    // a copy with no earlier name that folds to its own is then paired with the first later
-    // one, told in the run's order, as one thread would have made them.
-    qsizetype unpaired = -1; // kept copies with no name found, counted once past the last of them
-    CopyPlan plan(request);
-    PlannedCopy copy;
-    while (plan.take(copy)) {
-        if (copy.index >= last && unpaired < 0)
-            unpaired = std::count_if(kept.cbegin(), kept.cend(),
-                                     [](const ReplacedCopy &c) { return c.earlier.isEmpty(); });
-        if (unpaired == 0)
-            break;
-        const QString name =
-            copy.hasFolder ? copy.folder + kPathSeparator + copy.fileName : copy.fileName;
-        const auto found = byFolded.constFind(foldedName(name));
-        if (found == byFolded.cend())
-            continue;
-        for (const qsizetype i : *found) {
-            if (copy.index < kept[i].index) {
-                kept[i].earlier = name;
-            } else if (copy.index > kept[i].index && kept[i].earlier.isEmpty()) {
-                kept[i].earlier = kept[i].name;
-                kept[i].name = name;
-                if (unpaired > 0)
-                    --unpaired;
-            }
+// What the replay knows of one folded name.
+struct Spellings
+{
+    bool made = false; // a copy under this name was made
+    QString latest; // the spelling of the latest such copy
+    // A copy under this name that replaced one before any earlier copy of the name was made:
+    // on two threads, the copy of a later place may have been made first.
+    qint64 waitingIndex = -1;
+    QString waitingName;
+};
+
+// The replacements told apart, the earliest few kept by name in the order of the run.
+class Told
+{
+public:
+    void add(qint64 index, const QString &earlier, const QString &name)
+    {
+        if (earlier == name) {
+            ++repeated;
+            return;
         }
+        if (names.size() == kKeptFailures && index > names.last().index)
+            return;
+        const auto place =
+            std::upper_bound(names.begin(), names.end(), index,
+                             [](qint64 value, const ReplacedCopy &c) { return value < c.index; });
+        names.insert(place, ReplacedCopy {index, name, earlier});
+        if (names.size() > kKeptFailures)
+            names.removeLast();
     }
 
     qint64 repeated = 0;
-    for (const ReplacedCopy &replaced : kept) {
-        if (replaced.earlier == replaced.name)
-            ++repeated;
-        else if (outcome.fellTogetherNames.size() < kKeptFailures)
-            outcome.fellTogetherNames.append(replaced);
+    QList<ReplacedCopy> names;
+};
+
+QString relativeName(const PlannedCopy &copy)
+{
+    return copy.hasFolder ? copy.folder + kPathSeparator + copy.fileName : copy.fileName;
+}
+
+} // namespace
+
+void findNamesFellTogether(const CopyRequest &request, const CopyTally &tally, CopyOutcome &outcome)
+{
+    outcome.replaced = tally.replaced();
+    if (outcome.replaced == 0)
+        return;
+    const PlaceRanges replacements = tally.replacements();
+    const qint64 last = replacements.last();
+
+    // The names are made again, in order, as the run made them: a run keeps none of them. First
+    // the names that replaced, then every copy's name that folds to one of them, so that only
+    // those names are held, however long the run.
+    QHash<QString, Spellings> byFolded;
+    {
+        CopyPlan plan(request);
+        PlannedCopy copy;
+        while (plan.take(copy) && copy.index <= last) {
+            if (replacements.contains(copy.index))
+                byFolded.insert(foldedName(relativeName(copy)), Spellings());
+        }
     }
-    outcome.fellTogether = total - repeated;
+
+    Told told;
+    qint64 waiting = 0; // replacements still looking for the later copy they replaced
+    CopyPlan plan(request);
+    PlannedCopy copy;
+    while (plan.take(copy) && (copy.index <= last || waiting > 0)) {
+        const QString name = relativeName(copy);
+        const auto found = byFolded.find(foldedName(name));
+        if (found == byFolded.end())
+            continue;
+        Spellings &spellings = *found;
+        const bool made = tally.wasMade(copy.index);
+        if (made && spellings.waitingIndex >= 0) {
+            // A copy of an earlier place replaced this one, which was made before it.
+            told.add(spellings.waitingIndex, spellings.waitingName, name);
+            spellings.waitingIndex = -1;
+            --waiting;
+        }
+        if (copy.index <= last && replacements.contains(copy.index)) {
+            if (spellings.made) {
+                told.add(copy.index, spellings.latest, name);
+            } else {
+                spellings.waitingIndex = copy.index;
+                spellings.waitingName = name;
+                ++waiting;
+            }
+        }
+        if (made) {
+            spellings.made = true;
+            spellings.latest = name;
+        }
+    }
+    // A replacement with no other name of the run that folds to its own: the disk took it for
+    // one, though no name is known to match.
+    for (const Spellings &spellings : std::as_const(byFolded)) {
+        if (spellings.waitingIndex >= 0)
+            told.add(spellings.waitingIndex, QString(), spellings.waitingName);
+    }
+
+    outcome.fellTogether = outcome.replaced - told.repeated;
+    outcome.fellTogetherNames = told.names;
 }

@@ -12,9 +12,8 @@
 QString foldedName(const QString &name);
 
 // Fills the outcome's replaced and fellTogether counts and names from the copies that replaced
-// earlier ones (`total` in all, `kept` the earliest of them by name): for each kept copy, the
-// latest earlier name of the run that folds to the same. A name that repeats the earlier one
-// letter for letter is the user's own doing and does not count as fallen together; a copy
-// beyond the kept ones is not known to repeat its name, so it counts.
-void findNamesFellTogether(const CopyRequest &request, QList<ReplacedCopy> kept, qint64 total,
+// earlier ones of the run, as the tally heard of them: for each, the latest earlier name of the
+// run, of a copy that was made, that folds to the same. A name that repeats that one letter for
+// letter is the user's own doing and does not count as fallen together, however often it comes.
+void findNamesFellTogether(const CopyRequest &request, const CopyTally &tally,
                            CopyOutcome &outcome);

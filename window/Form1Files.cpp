@@ -7,6 +7,7 @@
 #include "dialogs/FolderBrowser.h"
 #include "dialogs/MessageBoxes.h"
 #include "dialogs/NameListFiles.h"
+#include "engine/ClosingMessage.h"
 #include "engine/PathNames.h"
 #include "widgets/BoxColour.h"
 
@@ -104,7 +105,7 @@ void Form1::chooseSourceFile()
     } catch (const std::exception &) {
         m_messages.showMessage(this, kApplicationTitle,
                                QStringLiteral("Неизвестная ошибка при открытии файла ") +
-                                   m_fileDialogs.getFileName());
+                                   isolatedName(m_fileDialogs.getFileName()));
         // No source is left, so the window shows none and offers nothing that needs one, as
         // after a choice that ends without a path.
         source = SourceParts();
@@ -150,9 +151,10 @@ bool Form1::acceptPathName(const QString &path, PathRole role, PathCheck when)
     } else {
         lead = source ? kUnreadableSourceAtWrite : kUnreadableFolderAtWrite;
     }
-    const QString text = lead + u'\n' + QDir::toNativeSeparators(path) + QStringLiteral("\n\n") +
-        kUnreadableCause + u' ' + (source ? kNoLookAlikeSource : kNoLookAlikeFolder) +
-        QStringLiteral("\n\n") + (source ? kRenameSource : kRenameFolder);
+    const QString text = lead + u'\n' + isolatedName(QDir::toNativeSeparators(path)) +
+        QStringLiteral("\n\n") + kUnreadableCause + u' ' +
+        (source ? kNoLookAlikeSource : kNoLookAlikeFolder) + QStringLiteral("\n\n") +
+        (source ? kRenameSource : kRenameFolder);
     m_messages.showMessage(this, kApplicationTitle, text);
     return false;
 }
@@ -176,9 +178,10 @@ void Form1::loadNameList()
         return;
     const NameListFileResult loaded = m_nameLists.readNameListFile(path);
     if (!loaded.ok()) {
-        m_messages.showMessage(this, kApplicationTitle,
-                               QStringLiteral("Не удалось прочитать файл-список %1\n%2")
-                                   .arg(QDir::toNativeSeparators(path), loaded.error));
+        m_messages.showMessage(
+            this, kApplicationTitle,
+            QStringLiteral("Не удалось прочитать файл-список %1\n%2")
+                .arg(isolatedName(QDir::toNativeSeparators(path)), loaded.error));
         return;
     }
     m_state.savedNameList = loaded.text;
@@ -197,8 +200,9 @@ void Form1::saveNameList()
     const QString path = chosen + kNameListFileExtension;
     const NameListFileResult written = m_nameLists.writeNameListFile(path, text);
     if (!written.ok()) {
-        m_messages.showMessage(this, kApplicationTitle,
-                               QStringLiteral("Не удалось записать файл-список %1\n%2")
-                                   .arg(QDir::toNativeSeparators(path), written.error));
+        m_messages.showMessage(
+            this, kApplicationTitle,
+            QStringLiteral("Не удалось записать файл-список %1\n%2")
+                .arg(isolatedName(QDir::toNativeSeparators(path)), written.error));
     }
 }

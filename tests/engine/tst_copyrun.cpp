@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSet>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <limits>
 #include <map>
 #include <thread>
@@ -445,12 +447,17 @@ private slots:
     void closingMessage();
     void messageTexts_data();
     void messageTexts();
+    void outputFolderIsolated_data();
+    void outputFolderIsolated();
     void namesFellTogether_data();
     void namesFellTogether();
     void groupedNumbers_data();
     void groupedNumbers();
     void failureReasons_data();
     void failureReasons();
+    void reasonsInRussian_data();
+    void reasonsInRussian();
+    void unknownErrorNamedInRussianFirst();
     void trailingSeparatorKeptInMessage();
     void emptyExtensionDropsTheDot();
     void numbersBeyond32Bits();
@@ -585,7 +592,7 @@ void TestCopyRun::closingMessage_data()
     const CopyRequest three = numbered(CopyMode::NumberedFlat, "", 1, "", 3);
     const CopyRequest forty = numbered(CopyMode::NumberedFlat, "", 1, "", 40);
     QTest::newRow("all made: the old text")
-        << three << Failing() << QStringList {kSuccess + "/out"};
+        << three << Failing() << QStringList {kSuccess + "\u2068/out\u2069"};
     QTest::newRow("count 0") << numbered(CopyMode::NumberedFlat, "", 1, "", 0) << Failing()
                              << QStringList {kError};
     QTest::newRow("negative count")
@@ -596,32 +603,32 @@ void TestCopyRun::closingMessage_data()
                                   << QStringList {kError};
     QTest::newRow("trailing empty lines do not count")
         << list(CopyMode::ListFlat, "\r\na.txt\r\n\r\n\r\n") << Failing()
-        << QStringList {kSuccess + "/out"};
+        << QStringList {kSuccess + "\u2068/out\u2069"};
 
     // A list file from a text editor, or a typed list, whose last name was not ended.
     QTest::newRow("last line unended, the rest made")
         << list(CopyMode::ListFlat, "\r\nа.txt\r\nб.txt\r\nв.txt") << Failing()
-        << QStringList {kSuccess + "/out", unended("в.txt")};
+        << QStringList {kSuccess + "\u2068/out\u2069", unended("в.txt")};
     QTest::newRow("only name unended") << list(CopyMode::ListFolders, "\r\na.txt") << Failing()
                                        << QStringList {kError, unended("a.txt")};
     QTest::newRow("no line break at all")
         << list(CopyMode::ListFlat, "a.txt") << Failing() << QStringList {kError, unended("a.txt")};
     QTest::newRow("unended line after a failure")
         << list(CopyMode::ListFlat, "\r\na\r\nb\r\nc") << Failing {{"/out/b", systemError(EACCES)}}
-        << QStringList {"Ошибка. Записано 1 из 2 копий в /out", kFailedHeader,
+        << QStringList {"Ошибка. Записано 1 из 2 копий в \u2068/out\u2069", kFailedHeader,
                         "«\u2068b\u2069»: нет доступа", unended("c")};
 
     // A name that the file system refuses, in the middle of a list.
     QTest::newRow("missing folder in the middle")
         << list(CopyMode::ListFlat, "\r\nАня.txt\r\nБоря/Петров\r\nВера.txt\r\n")
         << Failing {{"/out/Боря/Петров", systemError(ENOENT)}}
-        << QStringList {"Ошибка. Записано 2 из 3 копий в /out", kFailedHeader,
+        << QStringList {"Ошибка. Записано 2 из 3 копий в \u2068/out\u2069", kFailedHeader,
                         "«\u2068Боря/Петров\u2069»: нет такой папки"};
     const QString longName = QString(300, u'я') + ".txt";
     QTest::newRow("name too long in the middle")
         << list(CopyMode::ListFlat, "\r\na\r\n" + longName + "\r\nb\r\n")
         << Failing {{"/out/" + longName, systemError(ENAMETOOLONG)}}
-        << QStringList {"Ошибка. Записано 2 из 3 копий в /out", kFailedHeader,
+        << QStringList {"Ошибка. Записано 2 из 3 копий в \u2068/out\u2069", kFailedHeader,
                         "«\u2068" + QString(30, u'я') + "…" + QString(25, u'я') +
                             ".txt\u2069»: слишком длинное имя"};
     // A name cannot turn the text around it: its direction controls show as U+FFFD, and it
@@ -629,16 +636,16 @@ void TestCopyRun::closingMessage_data()
     QTest::newRow("a right-to-left override in a name")
         << list(CopyMode::ListFlat, "\r\na.txt\r\nevil\u202Etxt.exe\r\n")
         << Failing {{"/out/evil\u202Etxt.exe", systemError(EISDIR)}}
-        << QStringList {"Ошибка. Записано 1 из 2 копий в /out", kFailedHeader,
+        << QStringList {"Ошибка. Записано 1 из 2 копий в \u2068/out\u2069", kFailedHeader,
                         "«\u2068evil\uFFFDtxt.exe\u2069»: на месте копии стоит папка"};
     QTest::newRow("a name that closes the isolate itself")
         << list(CopyMode::ListFlat, "\r\na\u2069\u202Eb\r\nc\r\n")
         << Failing {{"/out/a\u2069\u202Eb", systemError(EACCES)}}
-        << QStringList {"Ошибка. Записано 1 из 2 копий в /out", kFailedHeader,
+        << QStringList {"Ошибка. Записано 1 из 2 копий в \u2068/out\u2069", kFailedHeader,
                         "«\u2068a\uFFFD\uFFFDb\u2069»: нет доступа"};
     QTest::newRow("a name leading out of the folder")
         << list(CopyMode::ListFlat, "\r\na.txt\r\n../b.txt\r\n") << Failing()
-        << QStringList {"Ошибка. Записано 1 из 2 копий в /out", kFailedHeader,
+        << QStringList {"Ошибка. Записано 1 из 2 копий в \u2068/out\u2069", kFailedHeader,
                         "«\u2068../b.txt\u2069»: имя ведёт за пределы выходной папки"};
 
     // Every copy fails: the old error text and the first failure; nothing claims a copy.
@@ -649,13 +656,13 @@ void TestCopyRun::closingMessage_data()
         << three << readOnly << QStringList {kError, "«\u20681.htm\u2069»: диск только для чтения"};
     QTest::newRow("the last of 40 fails")
         << forty << Failing {{"/out/40.htm", systemError(ENOSPC)}}
-        << QStringList {"Ошибка. Записано 39 из 40 копий в /out", kFailedHeader,
+        << QStringList {"Ошибка. Записано 39 из 40 копий в \u2068/out\u2069", kFailedHeader,
                         "«\u206840.htm\u2069»: нет места на диске"};
     QTest::newRow("earlier ones fail, the last is made")
         << three
         << Failing {{"/out/1.htm", FileStatus::of(FileProblem::TargetIsSource)},
                     {"/out/2.htm", systemError(EISDIR)}}
-        << QStringList {"Ошибка. Записано 1 из 3 копий в /out", kFailedHeader,
+        << QStringList {"Ошибка. Записано 1 из 3 копий в \u2068/out\u2069", kFailedHeader,
                         "«\u20681.htm\u2069»: это сам файл-оригинал",
                         "«\u20682.htm\u2069»: на месте копии стоит папка"};
     Failing eight;
@@ -663,15 +670,18 @@ void TestCopyRun::closingMessage_data()
         eight.insert(QString("/out/%1.htm").arg(n), systemError(n % 2 ? EACCES : EDQUOT));
     QTest::newRow("five failures named, the rest counted")
         << numbered(CopyMode::NumberedFlat, "", 1, "", 12) << eight
-        << QStringList {
-               "Ошибка. Записано 4 из 12 копий в /out",      kFailedHeader,
-               "«\u20682.htm\u2069»: превышена квота диска", "«\u20683.htm\u2069»: нет доступа",
-               "«\u20684.htm\u2069»: превышена квота диска", "«\u20685.htm\u2069»: нет доступа",
-               "«\u20686.htm\u2069»: превышена квота диска", "и ещё 3 копии"};
+        << QStringList {"Ошибка. Записано 4 из 12 копий в \u2068/out\u2069",
+                        kFailedHeader,
+                        "«\u20682.htm\u2069»: превышена квота диска",
+                        "«\u20683.htm\u2069»: нет доступа",
+                        "«\u20684.htm\u2069»: превышена квота диска",
+                        "«\u20685.htm\u2069»: нет доступа",
+                        "«\u20686.htm\u2069»: превышена квота диска",
+                        "и ещё 3 копии"};
     QTest::newRow("folder mode: the folder's reason")
         << numbered(CopyMode::NumberedFolders, "a", 1, "", 2)
         << Failing {{"mkdir /out/a2", systemError(EROFS)}, {"/out/a2/a2.htm", systemError(ENOENT)}}
-        << QStringList {"Ошибка. Записано 1 из 2 копий в /out", kFailedHeader,
+        << QStringList {"Ошибка. Записано 1 из 2 копий в \u2068/out\u2069", kFailedHeader,
                         "«\u2068a2/a2.htm\u2069»: диск только для чтения"};
 }
 
@@ -719,10 +729,11 @@ void TestCopyRun::messageTexts_data()
         return result;
     };
 
-    QTest::newRow("all of 99 999") << outcome(99999, 99999, 0) << QStringList {kSuccess + "/out"};
+    QTest::newRow("all of 99 999")
+        << outcome(99999, 99999, 0) << QStringList {kSuccess + "\u2068/out\u2069"};
     QTest::newRow("30 000 of 99 999")
         << outcome(99999, 30000, 69999, 5)
-        << QStringList {"Ошибка. Записано 30_000 из 99_999 копий в /out",
+        << QStringList {"Ошибка. Записано 30_000 из 99_999 копий в \u2068/out\u2069",
                         kFailedHeader,
                         "«\u2068f0\u2069»: нет места на диске",
                         "«\u2068f1\u2069»: нет места на диске",
@@ -732,10 +743,10 @@ void TestCopyRun::messageTexts_data()
                         "и ещё 69_994 копии"};
     QTest::newRow("of 21: genitive singular")
         << outcome(21, 20, 1, 1)
-        << QStringList {"Ошибка. Записано 20 из 21 копии в /out", kFailedHeader,
+        << QStringList {"Ошибка. Записано 20 из 21 копии в \u2068/out\u2069", kFailedHeader,
                         "«\u2068f0\u2069»: нет места на диске"};
     QTest::newRow("one more") << outcome(10, 4, 6, 5)
-                              << QStringList {"Ошибка. Записано 4 из 10 копий в /out",
+                              << QStringList {"Ошибка. Записано 4 из 10 копий в \u2068/out\u2069",
                                               kFailedHeader,
                                               "«\u2068f0\u2069»: нет места на диске",
                                               "«\u2068f1\u2069»: нет места на диске",
@@ -751,7 +762,7 @@ void TestCopyRun::messageTexts_data()
                                                 i == 2 ? QString() : QString("n%1").arg(i)};
     QTest::newRow("many names fell together, one without its earlier name")
         << many
-        << QStringList {"Записано 31 файл из 40 копий в /out",
+        << QStringList {"Записано 31 файл из 40 копий в \u2068/out\u2069",
                         "Этот диск не различает некоторые имена, и копия под таким именем "
                         "заменила записанную раньше:",
                         "«\u2068n0\u2069» и «\u2068N0\u2069»",
@@ -761,16 +772,17 @@ void TestCopyRun::messageTexts_data()
                         "«\u2068n4\u2069» и «\u2068N4\u2069»",
                         "и ещё 3 копии"};
     QTest::newRow("stopped after 12 of 40")
-        << outcome(40, 12, 0) << QStringList {"Запись остановлена. Записано 12 из 40 копий в /out"};
+        << outcome(40, 12, 0)
+        << QStringList {"Запись остановлена. Записано 12 из 40 копий в \u2068/out\u2069"};
     QTest::newRow("stopped before any copy")
         << outcome(40, 0, 0) << QStringList {"Запись остановлена. Записано 0 из 40 копий"};
     QTest::newRow("stopped with a failure")
         << outcome(40, 12, 1, 1)
-        << QStringList {"Запись остановлена. Записано 12 из 40 копий в /out", kFailedHeader,
-                        "«\u2068f0\u2069»: нет места на диске"};
+        << QStringList {"Запись остановлена. Записано 12 из 40 копий в \u2068/out\u2069",
+                        kFailedHeader, "«\u2068f0\u2069»: нет места на диске"};
     QTest::newRow("stopped after 30 000, 11 failed")
         << outcome(99999, 30000, 16, 5)
-        << QStringList {"Запись остановлена. Записано 30_000 из 99_999 копий в /out",
+        << QStringList {"Запись остановлена. Записано 30_000 из 99_999 копий в \u2068/out\u2069",
                         kFailedHeader,
                         "«\u2068f0\u2069»: нет места на диске",
                         "«\u2068f1\u2069»: нет места на диске",
@@ -798,6 +810,80 @@ void TestCopyRun::messageTexts()
     QCOMPARE(::closingMessage(request, outcome).split(u'\n'), lines);
 }
 
+// The output folder's name is the user's data as the copies' names are: a right-to-left override
+// in it must not turn the words after it around ("…/outexe.jpg" for "out<RLO>gpj.exe"), nor a
+// line break in it start a line of its own, in any of the messages that name the folder.
+void TestCopyRun::outputFolderIsolated_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<CopyOutcome>("outcome");
+    QTest::addColumn<QStringList>("lines");
+
+    // Shown: each character that could turn the text or break its line as U+FFFD, the rest as it
+    // is, the whole in one isolate.
+    const QString override = QStringLiteral("/home/u/out\u202Egpj.exe");
+    const QString shown = QStringLiteral("\u2068/home/u/out\uFFFDgpj.exe\u2069");
+    const auto outcome = [](qint64 planned, qint64 made, qint64 failed) {
+        CopyOutcome result;
+        result.planned = planned;
+        result.made = made;
+        result.failed = failed;
+        if (failed > 0)
+            result.failures << CopyFailure {made, QStringLiteral("f"), systemError(EACCES)};
+        return result;
+    };
+    QTest::newRow("all written") << override << outcome(3, 3, 0) << QStringList {kSuccess + shown};
+    QTest::newRow("some failed") << override << outcome(3, 2, 1)
+                                 << QStringList {"Ошибка. Записано 2 из 3 копий в " + shown,
+                                                 kFailedHeader, "«\u2068f\u2069»: нет доступа"};
+    QTest::newRow("stopped") << override << outcome(3, 1, 0)
+                             << QStringList {"Запись остановлена. Записано 1 из 3 копий в " +
+                                             shown};
+    CopyOutcome waitStopped = outcome(3, 3, 0);
+    waitStopped.writeOut = FileStatus::of(FileProblem::Cancelled);
+    QTest::newRow("the wait for the device stopped")
+        << override << waitStopped
+        << QStringList {"Ожидание записи на диск прервано. Создано 3 из 3 копий в " + shown +
+                            ", но они, возможно, ещё не сохранены на диске.",
+                        "Не извлекайте носитель и не выключайте компьютер, пока система не "
+                        "закончит запись."};
+    CopyOutcome deviceFailed = outcome(3, 3, 0);
+    deviceFailed.writeOut = systemError(EIO);
+    QTest::newRow("the device failed")
+        << override << deviceFailed
+        << QStringList {"Ошибка. Копии не удалось записать на диск: ошибка ввода-вывода",
+                        "Создано 3 из 3 копий в " + shown +
+                            ", но на диске они могут быть неполными или отсутствовать."};
+    CopyOutcome fellTogether = outcome(2, 2, 0);
+    fellTogether.replaced = 1;
+    fellTogether.fellTogether = 1;
+    fellTogether.fellTogetherNames << ReplacedCopy {1, QStringLiteral("A"), QStringLiteral("a")};
+    QTest::newRow("names fell together")
+        << override << fellTogether
+        << QStringList {"Записано 1 файл из 2 копий в " + shown,
+                        "Этот диск не различает некоторые имена, и копия под таким именем "
+                        "заменила записанную раньше:",
+                        "«\u2068a\u2069» и «\u2068A\u2069»"};
+    QTest::newRow("isolates and marks of its own")
+        << QStringLiteral("/o\u2066\u2069\u200F\u061Cut") << outcome(1, 1, 0)
+        << QStringList {kSuccess + "\u2068/o\uFFFD\uFFFD\uFFFD\uFFFDut\u2069"};
+    QTest::newRow("line breaks")
+        << QStringLiteral("/out\n\u202Eb\u2029c\rd") << outcome(3, 2, 1)
+        << QStringList {
+               "Ошибка. Записано 2 из 3 копий в \u2068/out\uFFFD\uFFFDb\uFFFDc\uFFFDd\u2069",
+               kFailedHeader, "«\u2068f\u2069»: нет доступа"};
+}
+
+void TestCopyRun::outputFolderIsolated()
+{
+    QFETCH(QString, folder);
+    QFETCH(CopyOutcome, outcome);
+    QFETCH(QStringList, lines);
+    CopyRequest request = numbered(CopyMode::NumberedFlat, "", 1, "", outcome.planned);
+    request.outputFolder = folder;
+    QCOMPARE(::closingMessage(request, outcome).split(u'\n'), lines);
+}
+
 // On a file system that takes "a" and "A" for one name, the later copy replaces the earlier one:
 // the message counts the files that are left and names the names that fell together. A name
 // the list repeats letter for letter is the user's own doing and stays unmentioned. The progress
@@ -818,28 +904,54 @@ void TestCopyRun::namesFellTogether_data()
     };
     QTest::newRow("case and Cyrillic case")
         << list(CopyMode::ListFlat, "\r\na\r\nA\r\nКопия\r\nкопия\r\nb\r\n") << Failing()
-        << QStringList {"Записано 3 файла из 5 копий в /out", header, pair("a", "A"),
+        << QStringList {"Записано 3 файла из 5 копий в \u2068/out\u2069", header, pair("a", "A"),
                         pair("Копия", "копия")}
         << qint64(3);
     QTest::newRow("a name repeated letter for letter")
         << list(CopyMode::ListFlat, "\r\na\r\na\r\nb\r\n") << Failing()
-        << QStringList {kSuccess + "/out"} << qint64(2);
+        << QStringList {kSuccess + "\u2068/out\u2069"} << qint64(2);
     QTest::newRow("repeated, then in another case")
         << list(CopyMode::ListFlat, "\r\na\r\na\r\nA\r\n") << Failing()
-        << QStringList {"Записано 1 файл из 3 копий в /out", header, pair("a", "A")} << qint64(1);
+        << QStringList {"Записано 1 файл из 3 копий в \u2068/out\u2069", header, pair("a", "A")}
+        << qint64(1);
     QTest::newRow("composed and decomposed letters")
         << list(CopyMode::ListFlat, "\r\n\u0439.txt\r\n\u0438\u0306.txt\r\n") << Failing()
-        << QStringList {"Записано 1 файл из 2 копий в /out", header,
+        << QStringList {"Записано 1 файл из 2 копий в \u2068/out\u2069", header,
                         pair("\u0439.txt", "\u0438\u0306.txt")}
         << qint64(1);
     QTest::newRow("folders of their own")
         << list(CopyMode::ListFolders, "\r\nA.txt\r\na.txt\r\n") << Failing()
-        << QStringList {"Записано 1 файл из 2 копий в /out", header, pair("A/A.txt", "a/a.txt")}
+        << QStringList {"Записано 1 файл из 2 копий в \u2068/out\u2069", header,
+                        pair("A/A.txt", "a/a.txt")}
+        << qint64(1);
+    // However often a name comes, its repeats are the user's doing, never the disk's.
+    QTest::newRow("one name listed 99 times")
+        << list(CopyMode::ListFlat, "\r\n" + QString("a\r\n").repeated(99)) << Failing()
+        << QStringList {kSuccess + "\u2068/out\u2069"} << qint64(1);
+    QTest::newRow("70 times, then in another case")
+        << list(CopyMode::ListFlat, "\r\n" + QString("a\r\n").repeated(70) + "A\r\n") << Failing()
+        << QStringList {"Записано 1 файл из 71 копии в \u2068/out\u2069", header, pair("a", "A")}
+        << qint64(1);
+    QTest::newRow("70 pairs, each name twice")
+        << list(CopyMode::ListFlat,
+                [] {
+                    QString names = "\r\n";
+                    for (int i = 0; i < 70; ++i)
+                        names += QString("n%1\r\nn%1\r\n").arg(i);
+                    return names;
+                }())
+        << Failing() << QStringList {kSuccess + "\u2068/out\u2069"} << qint64(70);
+    // The earlier spelling's copy failed, so the copy replaced is the one of the same spelling.
+    QTest::newRow("the other spelling was not made")
+        << list(CopyMode::ListFlat, "\r\na\r\nA\r\na\r\n")
+        << Failing {{"/out/A", systemError(EACCES)}}
+        << QStringList {"Ошибка. Записано 2 из 3 копий в \u2068/out\u2069", kFailedHeader,
+                        "«\u2068A\u2069»: нет доступа"}
         << qint64(1);
     QTest::newRow("beside a failure")
         << list(CopyMode::ListFlat, "\r\na\r\nb\r\nA\r\n")
         << Failing {{"/out/b", systemError(EACCES)}}
-        << QStringList {"Ошибка. Записано 1 файл из 3 копий в /out", kFailedHeader,
+        << QStringList {"Ошибка. Записано 1 файл из 3 копий в \u2068/out\u2069", kFailedHeader,
                         "«\u2068b\u2069»: нет доступа", header, pair("a", "A")}
         << qint64(1);
 }
@@ -905,7 +1017,9 @@ void TestCopyRun::failureReasons_data()
     QTest::newRow("input/output") << systemError(EIO) << "ошибка ввода-вывода";
     QTest::newRow("too large") << systemError(EFBIG) << "файл больше, чем разрешено";
     QTest::newRow("no memory") << systemError(ENOMEM) << "не хватает памяти";
-    QTest::newRow("rare: the system's text") << systemError(EMLINK) << qt_error_string(EMLINK);
+    QTest::newRow("rare") << systemError(EMLINK) << "слишком много ссылок или вложенных папок";
+    QTest::newRow("no words of ours: the number, then the system's text")
+        << systemError(200) << "системная ошибка 200 (" + qt_error_string(200) + ")";
     QTest::newRow("output folder removed")
         << FileStatus::of(FileProblem::OutputFolderGone) << "выходная папка удалена";
     QTest::newRow("name not allowed")
@@ -940,6 +1054,106 @@ void TestCopyRun::failureReasons()
     QCOMPARE(failureReason(status), reason);
 }
 
+// Every reason a copy can meet reads in Russian, even where the system speaks English: no Latin
+// letter, and none of them falls back to the sentence for an error without words of ours.
+void TestCopyRun::reasonsInRussian_data()
+{
+    QTest::addColumn<int>("error");
+    const struct
+    {
+        const char *name;
+        int error;
+    } errors[] = {
+        {"EMFILE", EMFILE},
+        {"ENFILE", ENFILE},
+        {"ENOTCONN", ENOTCONN},
+        {"ECONNABORTED", ECONNABORTED},
+        {"ECONNRESET", ECONNRESET},
+        {"EPIPE", EPIPE},
+        {"ENOMEM", ENOMEM},
+        {"ENOBUFS", ENOBUFS},
+        {"ENXIO", ENXIO},
+        {"ENODEV", ENODEV},
+        {"ENOMEDIUM", ENOMEDIUM},
+        {"ETXTBSY", ETXTBSY},
+        {"EBUSY", EBUSY},
+        {"ELOOP", ELOOP},
+        {"EXDEV", EXDEV},
+        {"EINVAL", EINVAL},
+        {"EAGAIN", EAGAIN},
+        {"EINTR", EINTR},
+        {"ESTALE", ESTALE},
+        {"EOVERFLOW", EOVERFLOW},
+        {"EMLINK", EMLINK},
+        {"ENOTEMPTY", ENOTEMPTY},
+        {"EEXIST", EEXIST},
+        {"EILSEQ", EILSEQ},
+        {"ENOTSUP", ENOTSUP},
+        {"EOPNOTSUPP", EOPNOTSUPP},
+        {"ENOSYS", ENOSYS},
+        {"ENOTTY", ENOTTY},
+        {"ETIMEDOUT", ETIMEDOUT},
+        {"EHOSTDOWN", EHOSTDOWN},
+        {"EHOSTUNREACH", EHOSTUNREACH},
+        {"ENETDOWN", ENETDOWN},
+        {"ENETUNREACH", ENETUNREACH},
+        {"ECONNREFUSED", ECONNREFUSED},
+        {"EBADF", EBADF},
+        {"EUCLEAN", EUCLEAN},
+        {"EBADMSG", EBADMSG},
+        {"EREMOTEIO", EREMOTEIO},
+        {"ENOLCK", ENOLCK},
+        {"EDEADLK", EDEADLK},
+        {"ECANCELED", ECANCELED},
+        {"ENOSPC", ENOSPC},
+        {"EACCES", EACCES},
+        {"EPERM", EPERM},
+        {"ENOENT", ENOENT},
+        {"EISDIR", EISDIR},
+        {"ENOTDIR", ENOTDIR},
+        {"ENAMETOOLONG", ENAMETOOLONG},
+        {"EROFS", EROFS},
+        {"EDQUOT", EDQUOT},
+        {"EIO", EIO},
+        {"EFBIG", EFBIG},
+    };
+    for (const auto &e : errors)
+        QTest::newRow(e.name) << e.error;
+}
+
+void TestCopyRun::reasonsInRussian()
+{
+    QFETCH(int, error);
+    // The system's texts in English, as under LANG=C: a reason that falls back to them shows.
+    const QByteArray before = setlocale(LC_MESSAGES, nullptr);
+    setlocale(LC_MESSAGES, "C");
+    const auto restore = qScopeGuard([&before] { setlocale(LC_MESSAGES, before.constData()); });
+    QVERIFY(qt_error_string(error).contains(QRegularExpression("[A-Za-z]")));
+
+    for (const FileStatus &status :
+         {systemError(error), FileStatus {FileProblem::NotOnDevice, error}}) {
+        const QString reason = failureReason(status);
+        QVERIFY2(!reason.contains(QRegularExpression("[A-Za-z]")), qPrintable(reason));
+        QVERIFY2(!reason.contains(QStringLiteral("системная ошибка")), qPrintable(reason));
+        QVERIFY2(reason.contains(QRegularExpression("^[а-яё]")), qPrintable(reason));
+    }
+}
+
+// An error number without words of ours: a Russian sentence with the number comes first, and
+// the system's text, in whatever language it speaks, only after it.
+void TestCopyRun::unknownErrorNamedInRussianFirst()
+{
+    const QByteArray before = setlocale(LC_MESSAGES, nullptr);
+    setlocale(LC_MESSAGES, "C");
+    const auto restore = qScopeGuard([&before] { setlocale(LC_MESSAGES, before.constData()); });
+    for (const int error : {EKEYREJECTED, EHWPOISON, 200}) {
+        const QString reason = failureReason(systemError(error));
+        const QString russian = QStringLiteral("системная ошибка %1").arg(error);
+        QVERIFY2(reason.startsWith(russian + " ("), qPrintable(reason));
+        QVERIFY2(reason.endsWith(qt_error_string(error) + ")"), qPrintable(reason));
+    }
+}
+
 void TestCopyRun::trailingSeparatorKeptInMessage()
 {
     CopyRequest request = numbered(CopyMode::NumberedFolders, "a", 1, "", 2);
@@ -948,13 +1162,13 @@ void TestCopyRun::trailingSeparatorKeptInMessage()
     host.existingFolders.insert("/out//a1"); // an existing folder is no reason to stop
     host.run(request);
     QCOMPARE(operationsOf(host).mid(0, 2), copies({"mkdir /out//a1", "/out//a1/a1.htm"}));
-    QCOMPARE(host.messages, QStringList {kSuccess + "/out/"});
+    QCOMPARE(host.messages, QStringList {kSuccess + "\u2068/out/\u2069"});
 
     RecordingHost failing;
     failing.failing.insert("/out//a2/a2.htm", systemError(EACCES));
     failing.run(request);
     QCOMPARE(failing.messages.value(0).split(u'\n').first(),
-             QStringLiteral("Ошибка. Записано 1 из 2 копий в /out/"));
+             QStringLiteral("Ошибка. Записано 1 из 2 копий в \u2068/out/\u2069"));
 }
 
 void TestCopyRun::emptyExtensionDropsTheDot()
@@ -996,15 +1210,15 @@ void TestCopyRun::stoppedBetweenCopies_data()
 
     QTest::newRow("Отмена after 12 of 40")
         << qint64(12) << Failing()
-        << QStringList {"Запись остановлена. Записано 12 из 40 копий в /out"};
+        << QStringList {"Запись остановлена. Записано 12 из 40 копий в \u2068/out\u2069"};
     QTest::newRow("before the first copy")
         << qint64(0) << Failing() << QStringList {"Запись остановлена. Записано 0 из 40 копий"};
     QTest::newRow("after a failure")
         << qint64(12) << Failing {{"/out/3.htm", systemError(EACCES)}}
-        << QStringList {"Запись остановлена. Записано 11 из 40 копий в /out", kFailedHeader,
-                        "«\u20683.htm\u2069»: нет доступа"};
+        << QStringList {"Запись остановлена. Записано 11 из 40 копий в \u2068/out\u2069",
+                        kFailedHeader, "«\u20683.htm\u2069»: нет доступа"};
     QTest::newRow("during the last copy: every copy made")
-        << qint64(40) << Failing() << QStringList {kSuccess + "/out"};
+        << qint64(40) << Failing() << QStringList {kSuccess + "\u2068/out\u2069"};
 }
 
 void TestCopyRun::stoppedBetweenCopies()
@@ -1042,7 +1256,7 @@ void TestCopyRun::cancelInTheMiddleOfACopy()
     QCOMPARE(progress.bytes, 2600);
     QCOMPARE(progress.inHand, (QStringList {"1.htm", "2.htm", "3.htm"}));
     QCOMPARE(::closingMessage(request, outcome),
-             QStringLiteral("Запись остановлена. Записано 2 из 5 копий в /out"));
+             QStringLiteral("Запись остановлена. Записано 2 из 5 копий в \u2068/out\u2069"));
 }
 
 void TestCopyRun::bytesAddUp_data()
@@ -1105,40 +1319,44 @@ void TestCopyRun::writeOutEndsTheRun_data()
     Failing all;
     for (int n = 1; n <= 3; ++n)
         all.insert(QString("/out/%1.htm").arg(n), systemError(EACCES));
-    QTest::newRow("all made and on the device")
-        << Failing() << never << FileStatus::success() << 1 << QStringList {kSuccess + "/out"};
+    QTest::newRow("all made and on the device") << Failing() << never << FileStatus::success() << 1
+                                                << QStringList {kSuccess + "\u2068/out\u2069"};
     QTest::newRow("none made: nothing to wait for")
         << all << never << FileStatus::success() << 0
         << QStringList {kError, "«\u20681.htm\u2069»: нет доступа"};
     QTest::newRow("stopped: the copies made are waited for")
         << Failing() << qint64(2) << FileStatus::success() << 1
-        << QStringList {"Запись остановлена. Записано 2 из 3 копий в /out"};
+        << QStringList {"Запись остановлена. Записано 2 из 3 копий в \u2068/out\u2069"};
     QTest::newRow("stopped at once: nothing to wait for")
         << Failing() << qint64(0) << FileStatus::success() << 0
         << QStringList {"Запись остановлена. Записано 0 из 3 копий"};
     QTest::newRow("the device fails")
         << Failing() << never << systemError(EIO) << 1
-        << QStringList {"Ошибка. Копии не удалось записать на диск: ошибка ввода-вывода",
-                        "Создано 3 из 3 копий в /out, но на диске они могут быть неполными или "
-                        "отсутствовать."};
+        << QStringList {
+               "Ошибка. Копии не удалось записать на диск: ошибка ввода-вывода",
+               "Создано 3 из 3 копий в \u2068/out\u2069, но на диске они могут быть неполными или "
+               "отсутствовать."};
     QTest::newRow("the device fails after a failed copy")
         << Failing {{"/out/2.htm", systemError(ENOSPC)}} << never << systemError(ENOSPC) << 1
-        << QStringList {"Ошибка. Копии не удалось записать на диск: нет места на диске",
-                        "Создано 2 из 3 копий в /out, но на диске они могут быть неполными или "
-                        "отсутствовать.",
-                        kFailedHeader, "«\u20682.htm\u2069»: нет места на диске"};
+        << QStringList {
+               "Ошибка. Копии не удалось записать на диск: нет места на диске",
+               "Создано 2 из 3 копий в \u2068/out\u2069, но на диске они могут быть неполными или "
+               "отсутствовать.",
+               kFailedHeader, "«\u20682.htm\u2069»: нет места на диске"};
     QTest::newRow("the wait stopped")
         << Failing() << never << FileStatus::of(FileProblem::Cancelled) << 1
-        << QStringList {"Ожидание записи на диск прервано. Создано 3 из 3 копий в /out, но они, "
-                        "возможно, ещё не сохранены на диске.",
-                        "Не извлекайте носитель и не выключайте компьютер, пока система не "
-                        "закончит запись."};
+        << QStringList {
+               "Ожидание записи на диск прервано. Создано 3 из 3 копий в \u2068/out\u2069, но они, "
+               "возможно, ещё не сохранены на диске.",
+               "Не извлекайте носитель и не выключайте компьютер, пока система не "
+               "закончит запись."};
     QTest::newRow("copies stopped, then the wait")
         << Failing() << qint64(1) << FileStatus::of(FileProblem::Cancelled) << 1
-        << QStringList {"Ожидание записи на диск прервано. Создано 1 из 3 копий в /out, но они, "
-                        "возможно, ещё не сохранены на диске.",
-                        "Не извлекайте носитель и не выключайте компьютер, пока система не "
-                        "закончит запись."};
+        << QStringList {
+               "Ожидание записи на диск прервано. Создано 1 из 3 копий в \u2068/out\u2069, но они, "
+               "возможно, ещё не сохранены на диске.",
+               "Не извлекайте носитель и не выключайте компьютер, пока система не "
+               "закончит запись."};
 }
 
 void TestCopyRun::writeOutEndsTheRun()
@@ -1440,14 +1658,14 @@ void TestCopyRun::heldReplacements_data()
 
     QTest::newRow("batches of two, the last held copy placed in the final wait")
         << QStringList {"2.htm", "3.htm", "5.htm"} << 2 << Failing() << Failing()
-        << QStringList {kSuccess + "/out"}
+        << QStringList {kSuccess + "\u2068/out\u2069"}
         << steps("copy 1.htm, made, copy 2.htm, copy 3.htm, wait, place 2.htm, made, "
                  "place 3.htm, made, waited, copy 4.htm, made, copy 5.htm, final wait, "
                  "place 5.htm, made, write out");
     QTest::newRow("a held copy fails where it is put: named in the run's order")
         << QStringList {"2.htm", "4.htm"} << 2 << outFailing({{"3.htm", systemError(EIO)}})
         << outFailing({{"2.htm", systemError(EACCES)}})
-        << QStringList {"Ошибка. Записано 3 из 5 копий в /out", kFailedHeader,
+        << QStringList {"Ошибка. Записано 3 из 5 копий в \u2068/out\u2069", kFailedHeader,
                         "«\u20682.htm\u2069»: нет доступа",
                         "«\u20683.htm\u2069»: ошибка ввода-вывода"}
         << steps("copy 1.htm, made, copy 2.htm, copy 3.htm, failed, copy 4.htm, wait, "
@@ -1455,14 +1673,14 @@ void TestCopyRun::heldReplacements_data()
                  "write out");
     QTest::newRow("every copy held, batches of one")
         << QStringList {"1.htm", "2.htm", "3.htm", "4.htm", "5.htm"} << 1 << Failing() << Failing()
-        << QStringList {kSuccess + "/out"}
+        << QStringList {kSuccess + "\u2068/out\u2069"}
         << steps("copy 1.htm, wait, place 1.htm, made, waited, copy 2.htm, wait, place 2.htm, "
                  "made, waited, copy 3.htm, wait, place 3.htm, made, waited, copy 4.htm, wait, "
                  "place 4.htm, made, waited, copy 5.htm, wait, place 5.htm, made, waited, "
                  "final wait, write out");
     QTest::newRow("never a full batch: all placed in the final wait")
         << QStringList {"1.htm", "2.htm", "3.htm", "4.htm", "5.htm"} << 0 << Failing() << Failing()
-        << QStringList {kSuccess + "/out"}
+        << QStringList {kSuccess + "\u2068/out\u2069"}
         << steps("copy 1.htm, copy 2.htm, copy 3.htm, copy 4.htm, copy 5.htm, final wait, "
                  "place 1.htm, made, place 2.htm, made, place 3.htm, made, place 4.htm, made, "
                  "place 5.htm, made, write out");
@@ -1562,24 +1780,25 @@ void TestCopyRun::heldCopiesWhenStopped_data()
 
     const qint64 never = std::numeric_limits<qint64>::max();
     const QStringList waitStopped {
-        "Ожидание записи на диск прервано. Создано %1 из 5 копий в /out, но они, возможно, ещё не "
+        "Ожидание записи на диск прервано. Создано %1 из 5 копий в \u2068/out\u2069, но они, "
+        "возможно, ещё не "
         "сохранены на диске.",
         "Не извлекайте носитель и не выключайте компьютер, пока система не закончит запись."};
     QTest::newRow("a cancel in a batch's wait drops the batch")
         << 2 << never << true << false
         << steps("copy 1.htm, made, copy 2.htm, copy 3.htm, wait, drop 2.htm, drop 3.htm, waited, "
                  "final wait, write out")
-        << QStringList {"Запись остановлена. Записано 1 из 5 копий в /out"};
+        << QStringList {"Запись остановлена. Записано 1 из 5 копий в \u2068/out\u2069"};
     QTest::newRow("copies cancelled: the held ones placed in the final wait")
         << 0 << qint64(300) << false << false
         << steps("copy 1.htm, made, copy 2.htm, copy 3.htm, final wait, place 2.htm, made, "
                  "place 3.htm, made, write out")
-        << QStringList {"Запись остановлена. Записано 3 из 5 копий в /out"};
+        << QStringList {"Запись остановлена. Записано 3 из 5 копий в \u2068/out\u2069"};
     QTest::newRow("copies cancelled as a batch fills: the final wait places it")
         << 2 << qint64(300) << false << false
         << steps("copy 1.htm, made, copy 2.htm, copy 3.htm, final wait, place 2.htm, made, "
                  "place 3.htm, made, write out")
-        << QStringList {"Запись остановлена. Записано 3 из 5 копий в /out"};
+        << QStringList {"Запись остановлена. Записано 3 из 5 копий в \u2068/out\u2069"};
     QTest::newRow("the final wait stopped: the held copies dropped")
         << 0 << never << false << true
         << steps("copy 1.htm, made, copy 2.htm, copy 3.htm, copy 4.htm, made, copy 5.htm, made, "
@@ -1640,11 +1859,11 @@ void TestCopyRun::fullDiskWhileHeld_data()
         "copy 1.htm, copy 2.htm, copy 3.htm, wait, place 1.htm, made, place 2.htm, made, waited, "
         "made, copy 4.htm, made, copy 5.htm, made, final wait, write out");
     QTest::newRow("one thread: made on its second try")
-        << false << Failing() << QStringList {kSuccess + "/out"} << made;
+        << false << Failing() << QStringList {kSuccess + "\u2068/out\u2069"} << made;
     QTest::newRow("two threads: made on its second try")
-        << true << Failing() << QStringList {kSuccess + "/out"} << QStringList();
+        << true << Failing() << QStringList {kSuccess + "\u2068/out\u2069"} << QStringList();
     const Failing full = outFailing({{"3.htm", systemError(ENOSPC)}});
-    const QStringList stillFull {"Ошибка. Записано 4 из 5 копий в /out", kFailedHeader,
+    const QStringList stillFull {"Ошибка. Записано 4 из 5 копий в \u2068/out\u2069", kFailedHeader,
                                  "«\u20683.htm\u2069»: нет места на диске"};
     QTest::newRow("one thread: still full")
         << false << full << stillFull
@@ -1715,18 +1934,19 @@ void TestCopyRun::failedWriteOut_data()
     QTest::newRow("b lost, the second write-out succeeds")
         << Failing() << QList<FileStatus> {systemError(EIO), FileStatus()} << b
         << QStringList {"a", "b", "c"}
-        << QStringList {"Ошибка. Записано 2 из 3 копий в /out", kFailedHeader, bLost};
+        << QStringList {"Ошибка. Записано 2 из 3 копий в \u2068/out\u2069", kFailedHeader, bLost};
     QTest::newRow("b lost, the second write-out fails too")
         << Failing() << QList<FileStatus> {systemError(EIO), systemError(EIO)} << b
         << QStringList {"a", "b", "c"}
-        << QStringList {"Ошибка. Копии не удалось записать на диск: " + eio,
-                        "Создано 2 из 3 копий в /out, но на диске они могут быть неполными или "
-                        "отсутствовать.",
-                        kFailedHeader, bLost};
+        << QStringList {
+               "Ошибка. Копии не удалось записать на диск: " + eio,
+               "Создано 2 из 3 копий в \u2068/out\u2069, но на диске они могут быть неполными или "
+               "отсутствовать.",
+               kFailedHeader, bLost};
     QTest::newRow("a copy that failed is not asked")
         << outFailing({{"a", systemError(EACCES)}})
         << QList<FileStatus> {systemError(EIO), FileStatus()} << b << QStringList {"b", "c"}
-        << QStringList {"Ошибка. Записано 1 из 3 копий в /out", kFailedHeader,
+        << QStringList {"Ошибка. Записано 1 из 3 копий в \u2068/out\u2069", kFailedHeader,
                         "«\u2068a\u2069»: нет доступа", bLost};
     QTest::newRow("every copy lost, the device still failing: none said made")
         << Failing() << QList<FileStatus> {systemError(EIO), systemError(EIO)}
@@ -1737,14 +1957,15 @@ void TestCopyRun::failedWriteOut_data()
                         "«\u2068c\u2069»: не сохранена на диске: " + eio};
     QTest::newRow("every copy found on the device, the device well again")
         << Failing() << QList<FileStatus> {systemError(EIO), FileStatus()} << Failing()
-        << QStringList {"a", "b", "c"} << QStringList {kSuccess + "/out"};
+        << QStringList {"a", "b", "c"} << QStringList {kSuccess + "\u2068/out\u2069"};
     QTest::newRow("the wait stopped: nothing asked")
         << Failing() << QList<FileStatus> {FileStatus::of(FileProblem::Cancelled)} << b
         << QStringList()
-        << QStringList {"Ожидание записи на диск прервано. Создано 3 из 3 копий в /out, но они, "
-                        "возможно, ещё не сохранены на диске.",
-                        "Не извлекайте носитель и не выключайте компьютер, пока система не "
-                        "закончит запись."};
+        << QStringList {
+               "Ожидание записи на диск прервано. Создано 3 из 3 копий в \u2068/out\u2069, но они, "
+               "возможно, ещё не сохранены на диске.",
+               "Не извлекайте носитель и не выключайте компьютер, пока система не "
+               "закончит запись."};
 }
 
 void TestCopyRun::failedWriteOut()

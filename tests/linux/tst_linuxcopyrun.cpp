@@ -70,6 +70,12 @@ const QString kSuccess = QStringLiteral("Файлы записаны в ");
 const QString kError = QStringLiteral("Ошибка. Файлы не записаны");
 const QString kFailedHeader = QStringLiteral("Не записаны:");
 
+// The output folder as the messages show it: set apart like the names of the copies.
+QString shownFolder(const QString &folder)
+{
+    return QChar(0x2068) + folder + QChar(0x2069);
+}
+
 // Stops the run once the given number of copies has ended.
 class StoppingProgress : public CopyProgress
 {
@@ -132,6 +138,7 @@ private:
 } // namespace
 
 Q_DECLARE_METATYPE(CopyMode)
+Q_DECLARE_METATYPE(CopyRequest)
 
 class TestLinuxCopyRun : public QObject
 {
@@ -154,6 +161,8 @@ private slots:
     void oneTemporaryAtATimeWithoutUnnamedFiles();
     void sourceWithoutATrueSize_data();
     void sourceWithoutATrueSize();
+    void rerunIntoTheLastRunsFolder_data();
+    void rerunIntoTheLastRunsFolder();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -250,6 +259,12 @@ void TestLinuxCopyRun::runs_data()
         << QStringList({"Ошибка. Записано 2 из 3 копий в {out}", kFailedHeader,
                         "«\u2068" + QString(30, u'n') + "…" + QString(29, u'n') +
                             "\u2069»: слишком длинное имя"});
+    // A repeat is the user's own doing, however often it comes: the disk is not blamed. A name
+    // without letters has no other spelling to ask the disk about.
+    QTest::newRow("one name listed 99 times")
+        << CopyMode::ListFlat << ""
+        << "" << 0 << 0 << "\r\n" + QString("2024\r\n").repeated(99) << none
+        << QStringList({"out/", "out/2024"}) << success;
     QTest::newRow("a file where the copy's folder should go")
         << CopyMode::NumberedFolders << "a"
         << "" << 1 << 2 << "" << QStringList({"a1"})
@@ -285,7 +300,8 @@ void TestLinuxCopyRun::runs()
     host.run(request);
 
     QCOMPARE(host.messages.size(), 1);
-    QCOMPARE(host.messages.first().split(u'\n'), message.replaceInStrings("{out}", out));
+    QCOMPARE(host.messages.first().split(u'\n'),
+             message.replaceInStrings("{out}", shownFolder(out)));
     QStringList expected = after;
     expected << "src/"
              << "src/page.htm";
@@ -325,7 +341,7 @@ void TestLinuxCopyRun::diskFull()
     host.run(request);
 
     QCOMPARE(host.messages.value(0).split(u'\n'),
-             QStringList({"Ошибка. Записано 3 из 5 копий в " + out, kFailedHeader,
+             QStringList({"Ошибка. Записано 3 из 5 копий в " + shownFolder(out), kFailedHeader,
                           "«\u2068f4.bin\u2069»: нет места на диске",
                           "«\u2068f5.bin\u2069»: нет места на диске"}));
     QCOMPARE(tree(out), QStringList({"f1.bin", "f2.bin", "f3.bin", "f5.bin"}));
@@ -409,7 +425,7 @@ void TestLinuxCopyRun::stopped()
     StoppingProgress progress(2);
     const CopyOutcome outcome = runCopies(request, host, &progress);
     QCOMPARE(closingMessage(request, outcome),
-             "Запись остановлена. Записано 2 из 5 копий в " + out);
+             "Запись остановлена. Записано 2 из 5 копий в " + shownFolder(out));
     QCOMPARE(tree(out), QStringList({"c1/", "c1/c1.htm", "c2/", "c2/c2.htm"}));
     QCOMPARE(read(out + "/c2/c2.htm"), m_bytes);
 }
@@ -473,7 +489,8 @@ void TestLinuxCopyRun::stickDisk()
     RecordingHost host;
     host.run(request);
 
-    QCOMPARE(host.messages.first().split(u'\n'), message.replaceInStrings("{out}", out));
+    QCOMPARE(host.messages.first().split(u'\n'),
+             message.replaceInStrings("{out}", shownFolder(out)));
     // Nothing half-made is left, not even a temporary file.
     QDir stickFolder(out);
     QStringList left = stickFolder.entryList(QDir::Files | QDir::Hidden | QDir::System);
@@ -730,7 +747,7 @@ void TestLinuxCopyRun::sourceWithoutATrueSize()
     const CopyOutcome outcome = runCopies(request, host, &progress);
     host.showMessage(closingMessage(request, outcome));
 
-    QCOMPARE(host.messages, QStringList({kSuccess + out}));
+    QCOMPARE(host.messages, QStringList({kSuccess + shownFolder(out)}));
     QCOMPARE(outcome.made, 4);
     QCOMPARE(progress.made.load(), 4);
     QCOMPARE(progress.sourceBytes, qint64(bytes.size()));
@@ -738,6 +755,42 @@ void TestLinuxCopyRun::sourceWithoutATrueSize()
     QCOMPARE(tree(out), QStringList({"f1.txt", "f2.txt", "f3.txt", "f4.txt"}));
     for (const QString &name : tree(out))
         QCOMPARE(read(out + '/' + name), bytes);
+}
+
+// A run again into the folder that holds the last run's files replaces each of them: no copy
+// is taken for an earlier one of its own run, so the message is the plain success, and the
+// files are as many as before.
+void TestLinuxCopyRun::rerunIntoTheLastRunsFolder_data()
+{
+    QTest::addColumn<CopyRequest>("request");
+    QTest::addColumn<int>("files");
+
+    QTest::newRow("numbered, 1 500 copies")
+        << CopyRequests::numbered(CopyMode::NumberedFlat, QStringLiteral("ds"), 1,
+                                  QStringLiteral("ty"), 1500, QStringLiteral("htm"))
+        << 1500;
+    QTest::newRow("numbered, folders of their own")
+        << CopyRequests::numbered(CopyMode::NumberedFolders, QStringLiteral("ds"), 1,
+                                  QStringLiteral("ty"), 300, QStringLiteral("htm"))
+        << 300;
+    QTest::newRow("names of digits")
+        << CopyRequests::list(CopyMode::ListFlat, QStringLiteral("\r\n11288\r\n159946\r\n")) << 2;
+}
+
+void TestLinuxCopyRun::rerunIntoTheLastRunsFolder()
+{
+    QFETCH(CopyRequest, request);
+    QFETCH(int, files);
+    request.sourcePath = m_source;
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    request.outputFolder = out;
+
+    RecordingHost host;
+    host.run(request);
+    host.run(request);
+    QCOMPARE(host.messages, QStringList(2, kSuccess + shownFolder(out)));
+    const QStringList made = tree(out);
+    QCOMPARE(made.size() - made.filter(QRegularExpression("/$")).size(), files);
 }
 
 QTEST_GUILESS_MAIN(TestLinuxCopyRun)

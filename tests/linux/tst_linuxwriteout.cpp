@@ -29,6 +29,12 @@ using namespace TestFiles;
 
 namespace {
 
+// The output folder as the messages show it: set apart like the names of the copies.
+QString shownFolder(const QString &folder)
+{
+    return QChar(0x2068) + folder + QChar(0x2069);
+}
+
 // Hears a run's waits for the device, and stops the copies or the final wait when told to.
 class WaitWatcher : public CopyProgress
 {
@@ -199,7 +205,7 @@ void TestLinuxWriteOut::writeOutFails()
     const QString message = closingMessage(request(3), outcome);
     QCOMPARE(lines(message),
              QStringList({"Ошибка. Копии не удалось записать на диск: " + reason,
-                          "Создано 3 из 3 копий в " + m_out +
+                          "Создано 3 из 3 копий в " + shownFolder(m_out) +
                               ", но на диске они могут быть неполными или отсутствовать."}));
     QVERIFY(!message.contains(kAllWrittenText));
     QVERIFY(!message.contains(QStringLiteral("Записано")));
@@ -230,11 +236,12 @@ void TestLinuxWriteOut::waitStopped()
         QCOMPARE(outcome.writeOut, FileStatus::of(FileProblem::Cancelled));
         QVERIFY(watcher.reportsWhileWaiting > 0);
         QCOMPARE(watcher.largestOnDevice.load(), watcher.bytes());
-        QCOMPARE(lines(closingMessage(request(4), outcome)),
-                 QStringList({"Ожидание записи на диск прервано. Создано 4 из 4 копий в " + m_out +
-                                  ", но они, возможно, ещё не сохранены на диске.",
-                              "Не извлекайте носитель и не выключайте компьютер, пока система не "
-                              "закончит запись."}));
+        QCOMPARE(
+            lines(closingMessage(request(4), outcome)),
+            QStringList({"Ожидание записи на диск прервано. Создано 4 из 4 копий в " +
+                             shownFolder(m_out) + ", но они, возможно, ещё не сохранены на диске.",
+                         "Не извлекайте носитель и не выключайте компьютер, пока система не "
+                         "закончит запись."}));
         QCOMPARE(tree(m_out), QStringList({"c1.htm", "c2.htm", "c3.htm", "c4.htm"}));
     }
     // A stopped wait asks no copy whether it is on the device.
@@ -254,7 +261,8 @@ void TestLinuxWriteOut::stoppedCopiesWrittenOut()
     QVERIFY2(outcome.made >= 2 && outcome.made < 5, qPrintable(QString::number(outcome.made)));
     QCOMPARE(sys.syncCalls.load(), 1);
     QCOMPARE(closingMessage(request(5), outcome),
-             QString("Запись остановлена. Записано %1 из 5 копий в ").arg(outcome.made) + m_out);
+             QString("Запись остановлена. Записано %1 из 5 копий в ").arg(outcome.made) +
+                 shownFolder(m_out));
 
     // Nothing made, nothing to wait for.
     ScriptedSyscalls none;
@@ -529,28 +537,28 @@ void TestLinuxWriteOut::replacingRunWaitsPerBatch()
             message,
             QStringList(
                 {QString("Запись остановлена. Записано %1 из 40 копий в ").arg(replaced.size()) +
-                 out}));
+                 shownFolder(out)}));
     } else if (!syncErrors.isEmpty()) {
         // The first batch is named as failed, the rest were put in place.
         QVERIFY2(replaced.size() <= kCopies - 16 && replaced.size() > 0,
                  qPrintable(replaced.join(' ')));
         QCOMPARE(outcome.failed, kCopies - replaced.size());
         QCOMPARE(sys.syncCalls.load(), 4);
-        QCOMPARE(
-            message.mid(0, 7),
-            QStringList({QString("Ошибка. Записано %1 из 40 копий в ").arg(replaced.size()) + out,
-                         "Не записаны:", "«\u2068c1.htm\u2069»: ошибка ввода-вывода",
-                         "«\u2068c2.htm\u2069»: ошибка ввода-вывода",
-                         "«\u2068c3.htm\u2069»: ошибка ввода-вывода",
-                         "«\u2068c4.htm\u2069»: ошибка ввода-вывода",
-                         "«\u2068c5.htm\u2069»: ошибка ввода-вывода"}));
+        QCOMPARE(message.mid(0, 7),
+                 QStringList({QString("Ошибка. Записано %1 из 40 копий в ").arg(replaced.size()) +
+                                  shownFolder(out),
+                              "Не записаны:", "«\u2068c1.htm\u2069»: ошибка ввода-вывода",
+                              "«\u2068c2.htm\u2069»: ошибка ввода-вывода",
+                              "«\u2068c3.htm\u2069»: ошибка ввода-вывода",
+                              "«\u2068c4.htm\u2069»: ошибка ввода-вывода",
+                              "«\u2068c5.htm\u2069»: ошибка ввода-вывода"}));
         for (const CopyFailure &failure : outcome.failures)
             QVERIFY(!replaced.contains(failure.name));
     } else {
         QVERIFY(outcome.allMade());
         // One write-out for each batch, one for the part batch at the end, one for the run.
         QCOMPARE(sys.syncCalls.load(), 4);
-        QCOMPARE(message, QStringList({"Файлы записаны в " + out}));
+        QCOMPARE(message, QStringList({"Файлы записаны в " + shownFolder(out)}));
     }
 }
 
@@ -604,7 +612,7 @@ void TestLinuxWriteOut::copyNotOnDeviceNamed()
     QCOMPARE(outcome.failures.value(0).status, FileStatus(FileProblem::NotOnDevice, EIO));
     QCOMPARE(
         lines(closingMessage(three, outcome)),
-        QStringList({"Ошибка. Записано 2 из 3 копий в " + m_out, "Не записаны:",
+        QStringList({"Ошибка. Записано 2 из 3 копий в " + shownFolder(m_out), "Не записаны:",
                      "«\u2068" + lost + "\u2069»: не сохранена на диске: ошибка ввода-вывода"}));
     // Every copy was asked once, and the device written out again after the asking.
     QCOMPARE(sys.dataSyncCalls.load(), 3);

@@ -21,6 +21,8 @@ private slots:
     void loadNameList();
     void listFileCancel();
     void listFileErrors();
+    void listFileMessagesSetPathApart_data();
+    void listFileMessagesSetPathApart();
 };
 
 void TestForm1NameList::nameListEnter_data()
@@ -219,6 +221,50 @@ void TestForm1NameList::listFileErrors()
              qPrintable(m_h->messages.shown[1].text));
     QVERIFY(!QFileInfo::exists(m_h->root.filePath(QStringLiteral("nowhere"))));
     QCOMPARE(m_nameListBox->toPlainText(), QStringLiteral("\na.jpg\n"));
+}
+
+// A list file's path in a message is set apart from the words around it: a right-to-left
+// override in a folder's or the file's name shows as U+FFFD and turns nothing after it.
+void TestForm1NameList::listFileMessagesSetPathApart_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("relative"); // below the test's folder, in a folder never made
+    QTest::addColumn<QString>("lead"); // the message's first line up to the path
+
+    QTest::newRow("open, in the file's name")
+        << false << QStringLiteral("nowhere/names\u202Etsl.exe")
+        << QStringLiteral("Не удалось прочитать файл-список ");
+    QTest::newRow("open, in a folder's name")
+        << false << QStringLiteral("no\u202Ewhere/names.lst")
+        << QStringLiteral("Не удалось прочитать файл-список ");
+    QTest::newRow("save, in the file's name") << true << QStringLiteral("nowhere/names\u202Etsl")
+                                              << QStringLiteral("Не удалось записать файл-список ");
+    QTest::newRow("save, a line break in a folder's name")
+        << true << QStringLiteral("no\nwhere/names")
+        << QStringLiteral("Не удалось записать файл-список ");
+}
+
+void TestForm1NameList::listFileMessagesSetPathApart()
+{
+    QFETCH(bool, save);
+    QFETCH(QString, relative);
+    QFETCH(QString, lead);
+
+    chooseSource(makeSource(QStringLiteral("src/pic.jpg")));
+    clickCheck(m_nameListCheck);
+    typeList({"a", "<Enter>"});
+    const QString chosen = m_h->root.filePath(relative);
+    m_h->backend.answers.enqueue(chosen);
+    QTest::mouseClick(save ? m_saveListButton : m_openListButton, Qt::LeftButton);
+
+    QCOMPARE(m_h->messages.shown.size(), 1);
+    QString shown = chosen + (save ? QStringLiteral(".lst") : QString());
+    shown.replace(QChar(0x202E), QChar::ReplacementCharacter);
+    shown.replace(u'\n', QChar::ReplacementCharacter);
+    const QString text = m_h->messages.shown[0].text;
+    QVERIFY2(text.startsWith(lead + QChar(0x2068) + shown + QChar(0x2069) + u'\n'),
+             qPrintable(text));
+    QCOMPARE(text.count(u'\n'), 1); // the path's line, then the reason's
 }
 
 QTEST_MAIN(TestForm1NameList)

@@ -205,7 +205,7 @@ void TestForm1Source::sourceFailure()
     QCOMPARE(m_h->messages.shown[0].title, QStringLiteral("Кловикс"));
     QCOMPARE(m_h->messages.shown[0].text,
              QStringLiteral("Неизвестная ошибка при открытии файла ") +
-                 (chosenBefore ? source : QString()));
+                 (chosenBefore ? QChar(0x2068) + source + QChar(0x2069) : QString()));
     const SourceParts &parts = m_h->window.state().source;
     for (const QString &part : {parts.sourcePath, parts.sourceFolder, parts.sourceBaseName,
                                 parts.sourceExtension, parts.sourceFileName})

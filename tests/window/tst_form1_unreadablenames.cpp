@@ -14,10 +14,11 @@
 
 namespace {
 
-// The messages that refuse a path whose name the program cannot read; %1 is the path.
+// The messages that refuse a path whose name the program cannot read; %1 is the path, set
+// apart from the text around it.
 const QString kSourceRefused = QStringLiteral(
     "Этот файл не выбран: в его имени или в имени его папки есть знаки, которые программа не "
-    "может прочитать:\n%1\n\n"
+    "может прочитать:\n\u2068%1\u2069\n\n"
     "Так бывает, когда имя записано не в UTF-8, например в архиве, сделанном в Windows; на месте "
     "таких знаков видно «\uFFFD». Программа не станет копировать вместо этого файла другой с "
     "похожим именем.\n\n"
@@ -25,7 +26,7 @@ const QString kSourceRefused = QStringLiteral(
     "обычные буквы и цифры, и выберите файл снова.");
 const QString kFolderRefused = QStringLiteral(
     "Эта папка не выбрана: в её имени или в имени папки над ней есть знаки, которые программа не "
-    "может прочитать:\n%1\n\n"
+    "может прочитать:\n\u2068%1\u2069\n\n"
     "Так бывает, когда имя записано не в UTF-8, например в архиве, сделанном в Windows; на месте "
     "таких знаков видно «\uFFFD». Программа не станет писать копии в другую папку с похожим "
     "именем.\n\n"
@@ -172,7 +173,8 @@ void TestForm1UnreadableNames::unreadableNamesRefused()
     // every look-alike stays as it was.
     typeInto(m_countBox, QStringLiteral("2"));
     QTest::mouseClick(m_writeButton, Qt::LeftButton);
-    QCOMPARE(m_h->messages.shown.last().text, kSuccess + sourceFolder() + u'/');
+    QCOMPARE(m_h->messages.shown.last().text,
+             kSuccess + QChar(0x2068) + sourceFolder() + u'/' + QChar(0x2069));
     QList<QByteArray> expected = filesBefore;
     expected << "src/ds1.htm"
              << "src/ds2.htm";

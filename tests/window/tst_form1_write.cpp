@@ -65,7 +65,8 @@ void TestForm1Write::numberedRunFromTheKeyboard()
 
     QCOMPARE(m_h->messages.shown.size(), 1);
     QCOMPARE(m_h->messages.shown[0].title, QStringLiteral("Кловикс"));
-    QCOMPARE(m_h->messages.shown[0].text, kSuccess + sourceFolder() + u'/');
+    QCOMPARE(m_h->messages.shown[0].text,
+             kSuccess + QChar(0x2068) + sourceFolder() + u'/' + QChar(0x2069));
     QCOMPARE(m_h->messages.shown[0].parent, &m_h->window);
     QStringList expected = {QStringLiteral("ds.htm")};
     for (int n = 2; n <= 10; ++n)
@@ -129,7 +130,8 @@ void TestForm1Write::runsByMode()
         ? QStringLiteral(
               "\nПоследняя строка «\u2068c\u2069» пропущена: она не завершена нажатием Enter")
         : QString();
-    QCOMPARE(m_h->messages.shown[0].text, kSuccess + output + skipped);
+    QCOMPARE(m_h->messages.shown[0].text,
+             kSuccess + QChar(0x2068) + output + QChar(0x2069) + skipped);
     QCOMPARE(TestFiles::read(sourceFolder() + QStringLiteral("/song.txt")), QByteArray("la la"));
 }
 
@@ -180,7 +182,7 @@ void TestForm1Write::closeDuringRun()
     QVERIFY(made > 0 && made < 99999);
     QCOMPARE(m_h->messages.shown.size(), 1);
     QCOMPARE(m_h->messages.shown[0].text,
-             QStringLiteral("Запись остановлена. Записано %1 из %2 копий в %3")
+             QStringLiteral("Запись остановлена. Записано %1 из %2 копий в \u2068%3\u2069")
                  .arg(groupedNumber(made), groupedNumber(99999), output));
     QVERIFY(!m_h->window.isVisible());
 }
