@@ -572,7 +572,8 @@ void TestLinuxCopyRun::sourceSpelledAnotherWayOnStick()
     RecordingHost host;
     host.run(request);
 
-    QCOMPARE(host.messages.first().split(u'\n'), message.replaceInStrings("{out}", out));
+    QCOMPARE(host.messages.first().split(u'\n'),
+             message.replaceInStrings("{out}", shownFolder(out)));
     // The source keeps its name, spelled as it was, and its content.
     QVERIFY(
         QDir(QFileInfo(sourcePath).path()).entryList(QDir::Files).contains(request.sourceFileName));
@@ -658,7 +659,8 @@ void TestLinuxCopyRun::laterSpellingLeftOnStick()
     const QStringList message = closingMessage(request, runCopies(request, files)).split(u'\n');
 
     QCOMPARE(message.value(0),
-             QStringLiteral("Записано %1 файлов из %2 копий в ").arg(pairs).arg(2 * pairs) + out);
+             QStringLiteral("Записано %1 файлов из %2 копий в ").arg(pairs).arg(2 * pairs) +
+                 shownFolder(out));
     QCOMPARE(message.value(2), QStringLiteral("«\u2068x1.txt\u2069» и «\u2068X1.TXT\u2069»"));
     QStringList left = QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System);
     left.sort();

@@ -326,7 +326,7 @@ void TestLinuxLimits::fewDescriptors()
 
     const LimitedRun run = runLimited("files", limit, m_source, out, kCopies);
     QVERIFY2(run.exitedNormally && run.exitCode == 0, qPrintable(run.errors));
-    QCOMPARE(run.message, kSuccess + out);
+    QCOMPARE(run.message, kSuccess + isolatedName(out));
     for (int i = 1; i <= kCopies; ++i) {
         const QString name = QStringLiteral("c%1.bin").arg(i);
         QVERIFY2(read(out + '/' + name) == bytes, qPrintable(name + " was not replaced"));
@@ -393,7 +393,7 @@ void TestLinuxLimits::nearlyFullDiskKeepsTheFirstCopies()
     const CopyOutcome outcome = runCopies(request, files, &progress);
 
     QCOMPARE(closingMessage(request, outcome).split(u'\n'),
-             QStringList({"Ошибка. Записано 2 из 4 копий в " + out,
+             QStringList({"Ошибка. Записано 2 из 4 копий в " + isolatedName(out),
                           "Не записаны:", "«\u2068f3.bin\u2069»: нет места на диске",
                           "«\u2068f4.bin\u2069»: нет места на диске"}));
     QCOMPARE(tree(out), QStringList({"f1.bin", "f2.bin"}));
