@@ -20,8 +20,11 @@ int main(int argc, char *argv[])
     if (reportMissingDisplay(argc, argv))
         return 1;
     QApplication application(argc, argv);
-    // Docks and taskbars match the window to its menu entry by this name.
+    // Docks and taskbars match the window to its menu entry: on Wayland by the desktop file's
+    // name, on X by the window's class, which the entry names as StartupWMClass. The class is
+    // the application's name, else the executable's, which a portable copy may rename.
     QGuiApplication::setDesktopFileName(QStringLiteral("net.example.klovix"));
+    QCoreApplication::setApplicationName(QStringLiteral("klovix"));
     installTranslations(application);
     TerminationSignals terminationSignals;
     // A run in hand is stopped first; the program then ends with no closing message.

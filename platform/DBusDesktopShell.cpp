@@ -5,6 +5,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -25,11 +26,19 @@ DBusDesktopShell::DBusDesktopShell(const QDBusConnection &bus) : m_bus(bus) { }
 
 void DBusDesktopShell::setTaskbarProgress(double fraction)
 {
-    updateLauncherEntry(std::clamp(fraction, 0.0, 1.0), true);
+    // A dock shows no finer step than a percent; every other update would only wake it.
+    const int percent = int(std::lround(std::clamp(fraction, 0.0, 1.0) * 100));
+    if (m_shownPercent == percent)
+        return;
+    m_shownPercent = percent;
+    updateLauncherEntry(percent / 100.0, true);
 }
 
 void DBusDesktopShell::clearTaskbarProgress()
 {
+    if (m_shownPercent < 0)
+        return;
+    m_shownPercent = -1;
     updateLauncherEntry(0.0, false);
 }
 

@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 
 // A notification server as a desktop runs one, that notes every notification it is sent.
@@ -64,6 +66,8 @@ private slots:
     void taskbarProgress_data();
     void taskbarProgress();
     void progressCleared();
+    void launcherEntryOnlyOnChange_data();
+    void launcherEntryOnlyOnChange();
     void notification();
     void noNotificationServer();
     void noBusAtAll();
@@ -154,6 +158,56 @@ void TestDesktopShell::progressCleared()
     const QVariantMap properties =
         qdbus_cast<QVariantMap>(m_dock.updates.last().arguments().value(1));
     QCOMPARE(properties.value(QStringLiteral("progress-visible")).toBool(), false);
+}
+
+void TestDesktopShell::launcherEntryOnlyOnChange_data()
+{
+    // The calls in order: a share done, or -1 for a clear. What the dock hears: the percentage
+    // shown, or -1 for an entry cleared.
+    QTest::addColumn<QList<double>>("calls");
+    QTest::addColumn<QList<int>>("heard");
+
+    QTest::newRow("the same share, again and again")
+        << QList<double> {0.5, 0.5, 0.5, 0.5} << QList<int> {50};
+    QTest::newRow("steps finer than a percent")
+        << QList<double> {0.371, 0.372, 0.3749, 0.375, 0.38} << QList<int> {37, 38};
+    QTest::newRow("a run, its end and the next run")
+        << QList<double> {0.2, 0.2, 1.0, -1, -1, 0.0, 0.0} << QList<int> {20, 100, -1, 0};
+    QTest::newRow("a clear with nothing shown") << QList<double> {-1, 0.1} << QList<int> {10};
+}
+
+// The dock hears the entry only when what it shows changes: a window that looks at its run five
+// times a second sends no more than the percentages it passes through, and one clear at the end.
+void TestDesktopShell::launcherEntryOnlyOnChange()
+{
+    QFETCH(QList<double>, calls);
+    QFETCH(QList<int>, heard);
+    m_dock.updates.clear();
+    {
+        DBusDesktopShell shell(program());
+        for (const double call : std::as_const(calls)) {
+            if (call < 0)
+                shell.clearTaskbarProgress();
+            else
+                shell.setTaskbarProgress(call);
+        }
+    }
+    // A marker from another shell after them: once it is heard, so is everything sent before.
+    DBusDesktopShell(program()).setTaskbarProgress(0.99);
+    QTRY_VERIFY(!m_dock.updates.isEmpty() &&
+                qdbus_cast<QVariantMap>(m_dock.updates.last().arguments().value(1))
+                        .value(QStringLiteral("progress"))
+                        .toDouble() == 0.99);
+    QList<int> dockHeard;
+    for (qsizetype i = 0; i + 1 < m_dock.updates.size(); ++i) {
+        const QVariantMap properties =
+            qdbus_cast<QVariantMap>(m_dock.updates.at(i).arguments().value(1));
+        dockHeard << (properties.value(QStringLiteral("progress-visible")).toBool()
+                          ? int(std::lround(
+                                properties.value(QStringLiteral("progress")).toDouble() * 100))
+                          : -1);
+    }
+    QCOMPARE(dockHeard, heard);
 }
 
 // The notification server is sent the program's name and icon, the title and the text.
