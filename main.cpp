@@ -39,7 +39,8 @@ int main(int argc, char *argv[])
     DesktopLinkOpener links;
     LinuxFileOperations files;
     PosixNameListFiles nameLists;
-    DBusDesktopShell desktop;
+    // The notification's action shows the output folder in the file manager.
+    DBusDesktopShell desktop(QDBusConnection::sessionBus(), &links);
 
     Form1 window({fileDialogs, folderBrowser, messages, links, files, nameLists, folder, &desktop});
     window.show();

@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,10 +43,11 @@ public:
         }
     }
 
-    bool start(int copies)
+    bool start(int copies, const QStringList &options = {})
     {
         endWithTheTest(m_process);
-        m_process.start(QStringLiteral(CLOSEBOX_PROGRAM), {QString::number(copies)});
+        m_process.start(QStringLiteral(CLOSEBOX_PROGRAM),
+                        QStringList {QString::number(copies)} << options);
         return m_process.waitForStarted();
     }
 
@@ -129,6 +131,7 @@ private slots:
     void closeDuringRun_data();
     void closeDuringRun();
     void keysGoToTheProgressWindow();
+    void runEndsWhileUserIsElsewhere();
 
 private:
     // Runs one of the X tools on the display; whether it succeeded, and its output.
@@ -139,6 +142,10 @@ private:
     }
     // The active window by the window manager's word, as "0x…".
     QString activeWindow();
+    // The windows the window manager manages, from the bottom of the stack to its top, as "0x…".
+    QStringList stacking();
+    // A property of a window as xprop prints it, "" when it has none.
+    QString property(const QString &window, const QString &name);
 
     QTemporaryDir m_home;
     QProcessEnvironment m_environment;
@@ -168,13 +175,36 @@ QString TestCloseBox::activeWindow()
     return QStringLiteral("0x") + QString::number(decimal.trimmed().toULongLong(), 16);
 }
 
+QStringList TestCloseBox::stacking()
+{
+    QString listed;
+    if (!tool(QStringLiteral("xprop"), {QStringLiteral("-root"), "_NET_CLIENT_LIST_STACKING"},
+              &listed))
+        return {};
+    // _NET_CLIENT_LIST_STACKING(WINDOW): window id # 0x400006, 0x60002c
+    QStringList windows = listed.section(u'#', 1).split(u',', Qt::SkipEmptyParts);
+    for (QString &window : windows)
+        window = window.trimmed();
+    return windows;
+}
+
+QString TestCloseBox::property(const QString &window, const QString &name)
+{
+    QString printed;
+    tool(QStringLiteral("xprop"), {QStringLiteral("-id"), window, name}, &printed);
+    return printed.trimmed();
+}
+
 void TestCloseBox::initTestCase()
 {
     QStringList missing;
-    for (const char *name : {"Xvfb", "openbox", "wmctrl", "xdotool"}) {
+    for (const char *name : {"Xvfb", "openbox", "wmctrl", "xdotool", "xprop", "xmessage"}) {
         const QString path = QStandardPaths::findExecutable(QLatin1String(name));
-        // xdotool only types and clicks, for the one test that needs it.
-        if (path.isEmpty() && qstrcmp(name, "xdotool") != 0)
+        // xdotool types and clicks, xprop and xmessage stand for the desktop, for the tests
+        // that need them.
+        if (path.isEmpty() &&
+            (qstrcmp(name, "Xvfb") == 0 || qstrcmp(name, "openbox") == 0 ||
+             qstrcmp(name, "wmctrl") == 0))
             missing.append(QLatin1String(name));
         m_tools.insert(QLatin1String(name), path);
     }
@@ -345,6 +375,84 @@ void TestCloseBox::keysGoToTheProgressWindow()
     QCOMPARE(program.lines(QStringLiteral("message ")).size(), 1);
     const int madeCount = program.awaitValue(QStringLiteral("made ")).section(u' ', 0, 0).toInt();
     QVERIFY2(madeCount < 40, qPrintable(program.transcript()));
+}
+
+// A long run that ends while the user works in another program: the notification goes out, and
+// the closing message waits, shown, beneath that program, which keeps the keyboard; the main
+// window asks for attention. When the user comes back, the message has the keyboard.
+void TestCloseBox::runEndsWhileUserIsElsewhere()
+{
+    for (const char *name : {"xdotool", "xprop", "xmessage"}) {
+        if (m_tools.value(QLatin1String(name)).isEmpty())
+            QSKIP(qPrintable(QLatin1String(name) + " is not installed"));
+    }
+    // Long enough to count as a run worth a notification (window/CopyRunner.h: 5 s).
+    Program program(m_environment);
+    QVERIFY(program.start(16, {QStringLiteral("background")}));
+    const QString window = program.awaitValue(QStringLiteral("window "));
+    QVERIFY2(!window.isEmpty(), qPrintable(program.transcript()));
+    QVERIFY2(!program.await(QStringLiteral("progress window ")).isEmpty(),
+             qPrintable(program.transcript()));
+
+    // The user's program, over the middle of the screen, where the program's windows are too.
+    QProcess other;
+    endWithTheTest(other);
+    other.setProcessEnvironment(m_environment);
+    other.start(m_tools.value(QStringLiteral("xmessage")),
+                {QStringLiteral("-title"), QStringLiteral("the user's program"),
+                 QStringLiteral("-geometry"), QStringLiteral("1000x800+100+100"),
+                 QStringLiteral("working here")});
+    QVERIFY(other.waitForStarted());
+    const auto stopOther = qScopeGuard([&other] {
+        other.kill();
+        other.waitForFinished(5000);
+    });
+    QString found;
+    QTRY_VERIFY_WITH_TIMEOUT(tool(QStringLiteral("xdotool"),
+                                  {QStringLiteral("search"), QStringLiteral("--name"),
+                                   QStringLiteral("^the user's program$")},
+                                  &found),
+                             kLineMs);
+    const QString otherWindow =
+        QStringLiteral("0x") + QString::number(found.trimmed().toULongLong(), 16);
+    QVERIFY(
+        tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-a"), otherWindow}));
+    QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), otherWindow, kLineMs);
+    QVERIFY2(program.await(QStringLiteral("wait ended")).size() > 0,
+             qPrintable(program.transcript()));
+
+    const QString box = program.awaitValue(QStringLiteral("message box "));
+    QVERIFY2(!box.isEmpty(), qPrintable(program.transcript()));
+    const QStringList notifications = program.lines(QStringLiteral("notification "));
+    QVERIFY2(notifications.size() == 2, qPrintable(program.transcript()));
+    QVERIFY2(notifications.first().startsWith(QStringLiteral("notification Файлы записаны в ")),
+             qPrintable(notifications.first()));
+    QVERIFY2(notifications.last().startsWith(QStringLiteral("notification folder /")),
+             qPrintable(notifications.last()));
+    // The attention asked for comes after the box showed and after any activation the program
+    // could have asked for: the window manager has dealt with both once it shows.
+    QTRY_VERIFY2_WITH_TIMEOUT(property(window, QStringLiteral("_NET_WM_STATE"))
+                                  .contains("_NET_WM_STATE_DEMANDS_ATTENTION"),
+                              qPrintable(property(window, QStringLiteral("_NET_WM_STATE"))),
+                              kLineMs);
+    QTRY_VERIFY_WITH_TIMEOUT(stacking().contains(box), kLineMs);
+    QCOMPARE(activeWindow(), otherWindow);
+    const QStringList stack = stacking();
+    QVERIFY2(stack.indexOf(otherWindow) > stack.indexOf(window) &&
+                 stack.indexOf(otherWindow) > stack.indexOf(box),
+             qPrintable(stack.join(u' ')));
+    QVERIFY2(stack.indexOf(box) > stack.indexOf(window), qPrintable(stack.join(u' ')));
+
+    // Back in the program: the message has the keyboard, and Enter answers it.
+    QVERIFY(tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-a"), window}));
+    QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), box, kLineMs);
+    QVERIFY(tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}));
+    QTRY_VERIFY_WITH_TIMEOUT(!stacking().contains(box), kLineMs);
+    QVERIFY(program.running());
+    QVERIFY(closeByWindowManager(window));
+    QVERIFY2(program.finish(), qPrintable(program.transcript()));
+    QCOMPARE(program.process().exitCode(), 0);
+    QCOMPARE(program.awaitValue(QStringLiteral("made ")), QStringLiteral("16 of 16"));
 }
 
 QTEST_GUILESS_MAIN(TestCloseBox)
