@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QWidget>
 
 // The animated picture beside the name row, `Image1`: its elements are labels that take turns
@@ -12,4 +13,15 @@ class AnimatedPicture : public QWidget
 
 public:
     explicit AnimatedPicture(QWidget *parent = nullptr);
+};
+
+// One element of the animated picture. It takes its turn by being shown and hidden four times a
+// second; a screen reader hears nothing of that (Qt would report each as an object shown or
+// hidden): it has no accessible node at all, and the picture stays one unchanging image.
+class AnimationFrame : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit AnimationFrame(QWidget *picture) : QLabel(picture) { }
 };
