@@ -2,6 +2,10 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QPainter>
+#include <QStyle>
+
+#include <cmath>
 
 namespace {
 
@@ -46,4 +50,22 @@ AnimatedPicture::AnimatedPicture(QWidget *parent) : QWidget(parent)
         return true;
     }();
     Q_UNUSED(factoryInstalled);
+}
+
+void AnimationFrame::paintEvent(QPaintEvent *event)
+{
+    const QPixmap picture = pixmap();
+    if (picture.isNull()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    // Whole screen pixels for each of the picture's: 2 x 2 at scale 2; at a scale between, the
+    // nearest whole one below, the rest left to the painter.
+    const int factor = qMax(1, int(std::floor(devicePixelRatioF() + 0.01)));
+    QPixmap sharp =
+        picture.scaled(picture.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    sharp.setDevicePixelRatio(factor);
+    QPainter painter(this);
+    painter.drawPixmap(
+        QStyle::alignedRect(layoutDirection(), alignment(), picture.size(), contentsRect()), sharp);
 }
