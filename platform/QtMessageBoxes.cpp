@@ -78,6 +78,34 @@ private:
 
 } // namespace
 
+QString breakingOnlyAtSeparators(const QString &text, const QStringList &paths)
+{
+    QString result = text;
+    for (const QString &path : paths) {
+        if (path.size() < 2)
+            continue;
+        QString joined;
+        for (qsizetype i = 0; i < path.size(); ++i) {
+            // The layout breaks after a space whatever follows it; a no-break space looks alike.
+            joined += path.at(i) == u' ' ? QChar(QChar::Nbsp) : path.at(i);
+            if (i + 1 == path.size())
+                break;
+            // A character that takes two UTF-16 units stays whole.
+            if (path.at(i).isHighSurrogate())
+                continue;
+            joined += path.at(i) == u'/' ? QChar(0x200B) : QChar(0x2060);
+        }
+        result.replace(path, joined);
+    }
+    return result;
+}
+
+void QtMessageBoxes::showMessageWithPaths(QWidget *parent, const QString &title,
+                                          const QString &text, const QStringList &paths)
+{
+    showMessage(parent, title, breakingOnlyAtSeparators(text, paths));
+}
+
 void QtMessageBoxes::showMessage(QWidget *parent, const QString &title, const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);

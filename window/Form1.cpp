@@ -426,7 +426,7 @@ void Form1::writeCopies(const CopyRequest &request)
         if (end.endedUnseen && m_desktop)
             m_desktop->notify(kApplicationTitle, runNotificationBody(request, *end.outcome),
                               request.outputFolder);
-        m_messages.showMessage(this, kApplicationTitle, message);
+        m_messages.showMessageWithPaths(this, kApplicationTitle, message, {request.outputFolder});
     }
     // The user closed the window during the run: it was stopped, and the message says what it
     // wrote; now the window goes, and the program with it.
