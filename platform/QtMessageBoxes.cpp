@@ -23,7 +23,9 @@ bool isUserInput(const QEvent *event)
     case QEvent::Shortcut:
     case QEvent::ContextMenu:
     case QEvent::Close:
-        return true;
+        // The user's, through the window system; the program's own (its end on a termination
+        // signal closes every window) goes through.
+        return event->spontaneous();
     default:
         return false;
     }

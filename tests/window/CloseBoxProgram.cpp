@@ -23,7 +23,9 @@
 #include "engine/FileOperations.h"
 #include "linux/PosixNameListFiles.h"
 #include "platform/QtMessageBoxes.h"
+#include "platform/TerminationSignals.h"
 #include "tests/support/ScriptedServices.h"
+#include "window/CopyRunner.h"
 #include "window/Form1.h"
 
 #include <QApplication>
@@ -165,6 +167,9 @@ private:
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    // As the program does: a termination signal closes every window and ends the event loop.
+    TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignals::requested, &endProgram);
     const int copies = argc > 1 ? QByteArray(argv[1]).toInt() : 0;
     const bool background = argc > 2 && QByteArray(argv[2]) == "background";
     if (copies <= 0) {

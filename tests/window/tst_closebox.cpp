@@ -214,6 +214,7 @@ private slots:
     void closeDuringRun_data();
     void closeDuringRun();
     void keysGoToTheProgressWindow();
+    void runEndsWhileUserIsElsewhere_data();
     void runEndsWhileUserIsElsewhere();
     void screenReaderHearsTheRun();
 
@@ -464,8 +465,16 @@ void TestCloseBox::keysGoToTheProgressWindow()
 // A long run that ends while the user works in another program: the notification goes out, and
 // the closing message waits, shown, beneath that program, which keeps the keyboard; the main
 // window asks for attention. When the user comes back, the message has the keyboard.
+void TestCloseBox::runEndsWhileUserIsElsewhere_data()
+{
+    QTest::addColumn<bool>("userComesBack"); // else the system ends the program meanwhile
+    QTest::newRow("the user comes back") << true;
+    QTest::newRow("the system ends the program while the message waits") << false;
+}
+
 void TestCloseBox::runEndsWhileUserIsElsewhere()
 {
+    QFETCH(bool, userComesBack);
     for (const char *name : {"xdotool", "xprop", "xmessage"}) {
         if (m_tools.value(QLatin1String(name)).isEmpty())
             QSKIP(qPrintable(QLatin1String(name) + " is not installed"));
@@ -527,6 +536,14 @@ void TestCloseBox::runEndsWhileUserIsElsewhere()
              qPrintable(stack.join(u' ')));
     QVERIFY2(stack.indexOf(box) > stack.indexOf(window), qPrintable(stack.join(u' ')));
 
+    if (!userComesBack) {
+        // A termination signal ends the program as ever: its windows close, the message too.
+        QCOMPARE(::kill(pid_t(program.process().processId()), SIGTERM), 0);
+        QVERIFY2(program.finish(), qPrintable(program.transcript()));
+        QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.process().exitCode(), 0);
+        return;
+    }
     // Back in the program: the message has the keyboard, and Enter answers it.
     QVERIFY(tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-a"), window}));
     QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), box, kLineMs);
