@@ -520,8 +520,10 @@ void TestCloseBox::runEndsWhileUserIsElsewhere()
     QVERIFY2(notifications.size() == 2, qPrintable(program.transcript()));
     QVERIFY2(notifications.first().startsWith(QStringLiteral("notification Файлы записаны в ")),
              qPrintable(notifications.first()));
-    QVERIFY2(notifications.last().startsWith(QStringLiteral("notification folder /")),
-             qPrintable(notifications.last()));
+    // Its action opens the folder the copies went to.
+    const QString written = QStringLiteral("notification Файлы записаны в ");
+    QCOMPARE(notifications.last(),
+             QStringLiteral("notification folder ") + notifications.first().mid(written.size()));
     // The attention asked for comes after the box showed and after any activation the program
     // could have asked for: the window manager has dealt with both once it shows.
     QTRY_VERIFY2_WITH_TIMEOUT(property(window, QStringLiteral("_NET_WM_STATE"))
