@@ -20,8 +20,11 @@ int main(int argc, char *argv[])
     if (reportMissingDisplay(argc, argv))
         return 1;
     QApplication application(argc, argv);
-    // Docks and taskbars match the window to its menu entry by this name.
+    // Docks and taskbars match the window to its menu entry: on Wayland by the desktop file's
+    // name, on X by the window's class, which the entry names as StartupWMClass. The class is
+    // the application's name, else the executable's, which a portable copy may rename.
     QGuiApplication::setDesktopFileName(QStringLiteral("net.example.klovix"));
+    QCoreApplication::setApplicationName(QStringLiteral("klovix"));
     installTranslations(application);
     TerminationSignals terminationSignals;
     // A run in hand is stopped first; the program then ends with no closing message.
@@ -36,7 +39,8 @@ int main(int argc, char *argv[])
     DesktopLinkOpener links;
     LinuxFileOperations files;
     PosixNameListFiles nameLists;
-    DBusDesktopShell desktop;
+    // The notification's action shows the output folder in the file manager.
+    DBusDesktopShell desktop(QDBusConnection::sessionBus(), &links);
 
     Form1 window({fileDialogs, folderBrowser, messages, links, files, nameLists, folder, &desktop});
     window.show();

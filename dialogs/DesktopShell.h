@@ -14,6 +14,7 @@ public:
     virtual void setTaskbarProgress(double fraction) = 0;
     // Takes the progress off the entry again.
     virtual void clearTaskbarProgress() = 0;
-    // A desktop notification from the program with a title and a text.
-    virtual void notify(const QString &title, const QString &body) = 0;
+    // A desktop notification from the program with a title and a text, and an action that opens
+    // `folder` in the file manager (none when it is empty).
+    virtual void notify(const QString &title, const QString &body, const QString &folder) = 0;
 };

@@ -264,6 +264,8 @@ QString failureReason(const FileStatus &status)
         return QStringLiteral("запись прервана");
     case FileProblem::NotOnDevice:
         return QStringLiteral("не сохранена на диске: ") + systemReason(status.systemError);
+    case FileProblem::NoFreeInodes:
+        return QStringLiteral("на диске не осталось места для новых файлов");
     }
     return QStringLiteral("неизвестная ошибка");
 }

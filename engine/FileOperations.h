@@ -24,6 +24,9 @@ enum class FileProblem {
     // The copy was made, but the device did not keep its data (an input/output error in the
     // write-back, a medium pulled out); FileStatus::systemError holds the errno value.
     NotOnDevice,
+    // The file system has no free inode left: it takes no new file or folder, however much
+    // space it has (the system says ENOSPC for both).
+    NoFreeInodes,
 };
 
 struct FileStatus
@@ -32,11 +35,12 @@ struct FileStatus
     int systemError = 0;
 
     bool ok() const { return problem == FileProblem::None; }
-    // No room left on the disk, or in the user's quota on it.
+    // No room left on the disk, or in the user's quota on it, or for one more file on it.
     bool diskFull() const
     {
-        return problem == FileProblem::SystemError &&
-            (systemError == ENOSPC || systemError == EDQUOT);
+        return problem == FileProblem::NoFreeInodes ||
+            (problem == FileProblem::SystemError &&
+             (systemError == ENOSPC || systemError == EDQUOT));
     }
     explicit operator bool() const { return ok(); }
 

@@ -403,8 +403,10 @@ FileStatus LinuxFileOperations::makeFolder(const QString &path)
         return explained(place.status);
     if (place.name.isEmpty() || place.name == ".")
         return FileStatus::fromErrno(EEXIST); // the output folder itself
-    if (m_sys->makeDirAt(place.folder.fd(), place.name.constData(), 0777) != 0)
-        return explained(namingProblem(place.folder.fd(), FileStatus::fromErrno(errno)));
+    if (m_sys->makeDirAt(place.folder.fd(), place.name.constData(), 0777) != 0) {
+        const FileStatus failed = FileStatus::fromErrno(errno);
+        return explained(spaceProblem(place.folder.fd(), namingProblem(place.folder.fd(), failed)));
+    }
     return FileStatus::success();
 }
 
@@ -418,6 +420,20 @@ FileStatus LinuxFileOperations::namingProblem(int folderFd, const FileStatus &st
     struct stat folder;
     if (m_sys->statFd(folderFd, &folder) == 0 && folder.st_nlink > 0)
         return FileStatus::of(FileProblem::NameNotAllowed);
+    return status;
+}
+
+// ENOSPC says the same whether the blocks or the inodes ran out; a disk full of small files may
+// show free space and still take no new file, and "no space" would send the user to look for
+// space that is there.
+FileStatus LinuxFileOperations::spaceProblem(int folderFd, const FileStatus &status) const
+{
+    if (status.problem != FileProblem::SystemError || status.systemError != ENOSPC)
+        return status;
+    struct statfs fs;
+    // File systems that keep no count of inodes (FAT, exFAT, btrfs) give 0 of 0.
+    if (m_sys->statFileSystem(folderFd, &fs) == 0 && fs.f_files > 0 && fs.f_ffree == 0)
+        return FileStatus::of(FileProblem::NoFreeInodes);
     return status;
 }
 
@@ -459,7 +475,9 @@ FileStatus LinuxFileOperations::copyFileHere(const QString &source, const QStrin
         const SourceFile::Look now = m_runSource.now();
         if (!now.status)
             return now.status;
-        const FileStatus status = copyInto(now.snapshot, m_runSource, place, target, control, true);
+        const int folder = place.folder.fd(); // a held copy takes the place with it
+        const FileStatus status =
+            spaceProblem(folder, copyInto(now.snapshot, m_runSource, place, target, control, true));
         // The space that this copy took is free only once its file is closed; a copy tried
         // again after a full disk must find it free.
         if (status.diskFull())
@@ -469,8 +487,11 @@ FileStatus LinuxFileOperations::copyFileHere(const QString &source, const QStrin
     SourceFile own(*m_sys);
     const SourceFile::Look opened = own.open(QFile::encodeName(source));
     FileStatus status = opened.status;
-    if (status)
-        status = copyInto(opened.snapshot, own, place, target, control, false);
+    if (status) {
+        const int folder = place.folder.fd();
+        status =
+            spaceProblem(folder, copyInto(opened.snapshot, own, place, target, control, false));
+    }
     if (!m_inRun) // no endRun() will come to wait for what this copy let go
         m_abandoned.waitUntilClosed();
     return status;

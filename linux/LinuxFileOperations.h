@@ -75,6 +75,7 @@ private:
 
     Place resolve(const QString &path) const;
     FileStatus copyFileHere(const QString &source, const QString &target, CopyControl *control);
+    FileStatus spaceProblem(int folderFd, const FileStatus &status) const;
     FileStatus explained(const FileStatus &status) const;
     FileStatus namingProblem(int folderFd, const FileStatus &status) const;
     void noteDevice(dev_t device, int folderFd);

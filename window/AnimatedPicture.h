@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QWidget>
 
 // The animated picture beside the name row, `Image1`: its elements are labels that take turns
@@ -12,4 +13,20 @@ class AnimatedPicture : public QWidget
 
 public:
     explicit AnimatedPicture(QWidget *parent = nullptr);
+};
+
+// One element of the animated picture. It takes its turn by being shown and hidden four times a
+// second; a screen reader hears nothing of that (Qt would report each as an object shown or
+// hidden): it has no accessible node at all, and the picture stays one unchanging image.
+// At a scale of 2 or more its pixels are enlarged whole, each to a square of screen pixels, as
+// the icons are, never smoothed into a blur.
+class AnimationFrame : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit AnimationFrame(QWidget *picture) : QLabel(picture) { }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };

@@ -11,6 +11,7 @@
 #include "widgets/Twips.h"
 #include "window/CopyRunner.h"
 #include "window/KlovixVersion.h"
+#include "window/RunNotification.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -420,11 +421,12 @@ void Form1::writeCopies(const CopyRequest &request)
     // No outcome when the program is ending: the run was stopped and wants no message.
     if (end.outcome) {
         const QString message = closingMessage(request, *end.outcome);
-        // The message box stays the run's one message; the notification only calls the user
-        // back to it.
+        // The message box stays the run's one message; the notification tells the outcome and
+        // calls the user back to it, or to the output folder.
         if (end.endedUnseen && m_desktop)
-            m_desktop->notify(kApplicationTitle, message.section(u'\n', 0, 0));
-        m_messages.showMessage(this, kApplicationTitle, message);
+            m_desktop->notify(kApplicationTitle, runNotificationBody(request, *end.outcome),
+                              request.outputFolder);
+        m_messages.showMessageWithPaths(this, kApplicationTitle, message, {request.outputFolder});
     }
     // The user closed the window during the run: it was stopped, and the message says what it
     // wrote; now the window goes, and the program with it.

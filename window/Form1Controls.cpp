@@ -126,7 +126,7 @@ void Form1Controls::createControls(QWidget *window)
     // A click on the picture tells how to reach the author; a screen reader says so too.
     m_animation->setAccessibleName(QStringLiteral("Связаться с автором"));
     for (int element = 0; element < kAnimationElementCount; ++element) {
-        auto *frame = new QLabel(m_animation);
+        auto *frame = new AnimationFrame(m_animation);
         frame->setObjectName(QStringLiteral("Image1_%1").arg(element));
         frame->setGeometry(m_animation->rect());
         frame->setPixmap(animationPicture(element));

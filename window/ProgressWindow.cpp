@@ -3,6 +3,8 @@
 #include "dialogs/ApplicationTitle.h"
 #include "dialogs/DesktopShell.h"
 #include "engine/ClosingMessage.h"
+#include "window/AnnouncedLabel.h"
+#include "window/ShareBar.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,6 +19,14 @@ namespace {
 
 // The bar's steps: fine enough for the eye, and no overflow for any run.
 constexpr int kBarSteps = 1000;
+
+// The bar is the whole run, its copies and the wait for the device, half each: at the end of the
+// copies it stands at half beside all the bytes written, and the phase says why.
+QString phaseText(const RunProgress::State &state)
+{
+    return state.writingOut ? QStringLiteral("Шаг 2 из 2: сохранение на диск")
+                            : QStringLiteral("Шаг 1 из 2: запись копий");
+}
 
 } // namespace
 
@@ -39,7 +49,9 @@ ProgressWindow::ProgressWindow(QWidget *parent, RunProgress &progress, const QEl
     };
     m_countLabel = label("count");
     m_copyLabel = label("copyInHand");
-    m_bar = new QProgressBar(this);
+    m_phaseLabel = new AnnouncedLabel(this);
+    m_phaseLabel->setObjectName(QStringLiteral("phase"));
+    m_bar = new ShareBar(this);
     m_bar->setAccessibleName(QStringLiteral("Ход записи копий"));
     m_bar->setRange(0, kBarSteps);
     m_bar->setTextVisible(false);
@@ -53,7 +65,8 @@ ProgressWindow::ProgressWindow(QWidget *parent, RunProgress &progress, const QEl
 
     // Fixed widths, so that the window does not jump with the length of each name or number.
     const int width = fontMetrics().averageCharWidth() * 44;
-    for (QLabel *line : {m_countLabel, m_copyLabel, m_noteLabel})
+    for (QLabel *line :
+         {m_countLabel, m_copyLabel, static_cast<QLabel *>(m_phaseLabel), m_noteLabel})
         line->setFixedWidth(width);
     auto *figures = new QHBoxLayout;
     figures->setContentsMargins(0, 0, 0, 0);
@@ -70,6 +83,7 @@ ProgressWindow::ProgressWindow(QWidget *parent, RunProgress &progress, const QEl
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_countLabel);
     layout->addWidget(m_copyLabel);
+    layout->addWidget(m_phaseLabel);
     layout->addWidget(m_bar);
     layout->addLayout(figures);
     layout->addWidget(m_noteLabel);
@@ -91,6 +105,7 @@ void ProgressWindow::refresh()
         m_estimate.add(now, state);
 
     m_countLabel->setText(countText(state));
+    m_phaseLabel->announce(phaseText(state));
     const QString inHand =
         state.waitingForDevice ? writeOutText(state) : isolatedName(state.copyInHand);
     m_copyLabel->setText(

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+class AnnouncedLabel;
 class DesktopShell;
 class QLabel;
 class QProgressBar;
@@ -16,10 +17,11 @@ class QPushButton;
 constexpr int kProgressRefreshMs = 200;
 
 // The window of a long run: the copies made and failed, the copy in hand (or a wait for
-// the device), a bar, the bytes written and the speed, the time left and a cancel button; the
-// title gives the percentage for the taskbar. Escape and the close box cancel too; the window
-// stays until the run has ended. Every label has a fixed width, so the window never changes its
-// size or jumps with its texts.
+// the device), the run's phase (announced to a screen reader as it changes), a bar for the
+// whole run with its percentage as value text, the bytes written and the speed, the time left and a
+// cancel button; the title gives the percentage for the taskbar. Escape and the close box cancel
+// too; the window stays until the run has ended. Every label has a fixed width, so the window never
+// changes its size or jumps with its texts.
 class ProgressWindow : public QDialog
 {
 public:
@@ -40,6 +42,7 @@ private:
     ProgressEstimate m_estimate;
     QLabel *m_countLabel;
     QLabel *m_copyLabel;
+    AnnouncedLabel *m_phaseLabel; // what part of the run the bar is in
     QProgressBar *m_bar;
     QLabel *m_bytesLabel;
     QLabel *m_speedLabel;

@@ -13,9 +13,12 @@
 #include "linux/PosixNameListFiles.h"
 #include "platform/QtFileDialogBackend.h"
 #include "platform/QtFolderBrowser.h"
+#include "platform/QtMessageBoxes.h"
 #include "platform/Translations.h"
 #include "window/Form1.h"
 #include "window/ProgressWindow.h"
+
+#include "engine/ClosingMessage.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,6 +27,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -227,6 +231,33 @@ bool shootProgressWindows(Shooter &shooter)
     return ok;
 }
 
+// The closing message of a run whose wait for the device was stopped, into a folder with a long
+// path, as the real message box shows it: the path breaks only after a "/".
+bool shootClosingMessage(Shooter &shooter)
+{
+    CopyRequest request;
+    request.mode = CopyMode::NumberedFlat;
+    request.outputFolder = QStringLiteral(
+        "/home/anna/Рабочий стол/Сайт школы № 57 — весна 2026/страницы для проверки учителем");
+    CopyOutcome outcome;
+    outcome.planned = 40;
+    outcome.made = 40;
+    outcome.writeOut = FileStatus::of(FileProblem::Cancelled);
+    bool ok = false;
+    QTimer::singleShot(0, [&shooter, &ok] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(window); box && box->isVisible()) {
+                ok = shooter.shoot(box, QStringLiteral("message-long-path"));
+                box->accept();
+            }
+        }
+    });
+    QtMessageBoxes messages;
+    messages.showMessageWithPaths(nullptr, kApplicationTitle, closingMessage(request, outcome),
+                                  {request.outputFolder});
+    return ok;
+}
+
 // Acts on the next file dialog once it is up and has listed its folder.
 void whenDialogShows(const std::function<void(QFileDialog &)> &act)
 {
@@ -301,6 +332,7 @@ int main(int argc, char *argv[])
     bool ok = shootAboutWindow(shooter);
     ok = shootMainWindow(shooter) && ok;
     ok = shootProgressWindows(shooter) && ok;
+    ok = shootClosingMessage(shooter) && ok;
     if (argc == 3) {
         installTranslations(app);
         ok = shootFileDialogs(shooter, QString::fromLocal8Bit(argv[2])) && ok;

@@ -1006,6 +1006,8 @@ void TestCopyRun::failureReasons_data()
     QTest::addColumn<QString>("reason");
 
     QTest::newRow("no space") << systemError(ENOSPC) << "нет места на диске";
+    QTest::newRow("no inode left") << FileStatus::of(FileProblem::NoFreeInodes)
+                                   << "на диске не осталось места для новых файлов";
     QTest::newRow("no access") << systemError(EACCES) << "нет доступа";
     QTest::newRow("not permitted") << systemError(EPERM) << "нет доступа";
     QTest::newRow("no such folder") << systemError(ENOENT) << "нет такой папки";

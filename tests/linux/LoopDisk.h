@@ -66,8 +66,10 @@ public:
         return QString();
     }
 
-    // Makes an empty file system of `kind` in a new image of `mebibytes` (btrfs: 128 at least).
-    static bool makeImage(const QString &image, int mebibytes, Kind kind, QString &error)
+    // Makes an empty file system of `kind` in a new image of `mebibytes` (btrfs: 128 at least);
+    // an ext4 one with about `inodes` inodes when that is not 0 (the first 11 are the system's).
+    static bool makeImage(const QString &image, int mebibytes, Kind kind, QString &error,
+                          int inodes = 0)
     {
         const QString path = QStandardPaths::findExecutable(makeTool(kind), {"/usr/sbin", "/sbin"});
         QFile file(image);
@@ -78,7 +80,11 @@ public:
         file.close();
         QStringList arguments = {image};
         if (kind == Kind::Ext4)
-            arguments = {"-q", "-F", "-E", "lazy_itable_init=0,lazy_journal_init=0", image};
+            arguments = {"-q", "-F", "-E", "lazy_itable_init=0,lazy_journal_init=0"};
+        if (kind == Kind::Ext4 && inodes > 0)
+            arguments << "-N" << QString::number(inodes);
+        if (kind == Kind::Ext4)
+            arguments << image;
         else if (kind == Kind::Btrfs)
             arguments = {"-q", "-f", image};
         return runTool(path, arguments, nullptr, error);

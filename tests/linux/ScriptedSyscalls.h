@@ -71,6 +71,11 @@ public:
     };
 
     int takenAfterExisting = 0; // temporary names that another file takes first
+    int makeDirError = 0; // what making a folder meets
+
+    // The inodes that every file system says it has, and of them free (-1: the true counts).
+    long long shownInodes = -1;
+    long long shownFreeInodes = -1;
 
     // One source that the system describes as FUSE or the kernel's own file systems may: the
     // size that stat gives (-1: the true one), the file system type that fstatfs names (0: the
@@ -174,6 +179,10 @@ public:
         const int result = LinuxSyscalls::statFileSystem(fd, st);
         if (result == 0 && shownFileSystem && isDescribed(fd))
             st->f_type = shownFileSystem;
+        if (result == 0 && shownInodes >= 0) {
+            st->f_files = fsfilcnt_t(shownInodes);
+            st->f_ffree = fsfilcnt_t(shownFreeInodes);
+        }
         return result;
     }
     // Called after each read of that source at an offset, which gives no more than maxChunk.
@@ -245,6 +254,10 @@ public:
     int setTimes(int fd, const struct timespec times[2]) override
     {
         return failing == Call::SetTimes ? fail() : LinuxSyscalls::setTimes(fd, times);
+    }
+    int makeDirAt(int dirFd, const char *name, mode_t mode) override
+    {
+        return makeDirError ? failWith(makeDirError) : LinuxSyscalls::makeDirAt(dirFd, name, mode);
     }
     int linkAt(int fromDir, const char *from, int toDir, const char *to, int flags) override
     {

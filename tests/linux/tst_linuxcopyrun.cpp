@@ -20,6 +20,7 @@
 #include <memory>
 
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using namespace TestFiles;
@@ -149,6 +150,8 @@ private slots:
     void runs_data();
     void runs();
     void diskFull();
+    void outOfInodes_data();
+    void outOfInodes();
     void nearlyFullDiskFilledAsOneAtATime();
     void readOnlyOutput();
     void stopped();
@@ -348,6 +351,72 @@ void TestLinuxCopyRun::diskFull()
     for (const char *name : {"/f1.bin", "/f2.bin", "/f3.bin"})
         QCOMPARE(read(out + name), bytes);
     QCOMPARE(read(out + "/f5.bin"), old);
+}
+
+void TestLinuxCopyRun::outOfInodes_data()
+{
+    QTest::addColumn<CopyMode>("mode");
+    QTest::addColumn<QStringList>("message"); // {out} stands for the output folder
+    QTest::addColumn<QStringList>("files");
+
+    const QString reason = QStringLiteral("на диске не осталось места для новых файлов");
+    // Five inodes are free: five copies, or two copies in folders of their own and a third
+    // folder that then holds no copy.
+    QTest::newRow("copies") << CopyMode::NumberedFlat
+                            << QStringList({"Ошибка. Записано 5 из 7 копий в {out}", kFailedHeader,
+                                            "«\u2068f6.bin\u2069»: " + reason,
+                                            "«\u2068f7.bin\u2069»: " + reason})
+                            << QStringList({"f1.bin", "f2.bin", "f3.bin", "f4.bin", "f5.bin"});
+    QTest::newRow("copies in folders")
+        << CopyMode::NumberedFolders
+        << QStringList({"Ошибка. Записано 2 из 4 копий в {out}", kFailedHeader,
+                        "«\u2068f3/f3.bin\u2069»: " + reason, "«\u2068f4/f4.bin\u2069»: " + reason})
+        << QStringList({"f1/", "f1/f1.bin", "f2/", "f2/f2.bin", "f3/"});
+}
+
+// A disk with room for data but none for one more file: the copies that find no inode say so,
+// rather than that the disk is full while it shows free space.
+void TestLinuxCopyRun::outOfInodes()
+{
+    QFETCH(CopyMode, mode);
+    QFETCH(QStringList, message);
+    QFETCH(QStringList, files);
+
+    if (const QString missing = LoopDisk::missingTool(LoopDisk::Kind::Ext4); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    const QString image = m_dir->filePath("few-inodes.img");
+    QString error;
+    QVERIFY2(LoopDisk::makeImage(image, 8, LoopDisk::Kind::Ext4, error, 16), qPrintable(error));
+    const QString out = m_dir->filePath("disk");
+    QVERIFY(QDir().mkpath(out));
+    LoopDisk disk(image, out);
+    if (!disk.mounted())
+        QSKIP(qPrintable("no ext4 disk to be had: " + disk.error()));
+    struct statvfs before;
+    QCOMPARE(::statvfs(QFile::encodeName(out).constData(), &before), 0);
+    QCOMPARE(before.f_ffree, fsfilcnt_t(5));
+
+    const int count = mode == CopyMode::NumberedFlat ? 7 : 4;
+    CopyRequest request =
+        CopyRequests::numbered(mode, QStringLiteral("f"), 1, QString(), count,
+                               QStringLiteral("bin"), m_dir->filePath("src"), out);
+    request.sourcePath = m_source;
+    RecordingHost host;
+    host.run(request);
+
+    QCOMPARE(host.messages.value(0).split(u'\n'), message.replaceInStrings("{out}", out));
+    QStringList made = tree(out);
+    made.removeAll(QStringLiteral("lost+found/"));
+    QCOMPARE(made, files);
+    for (const QString &file : files) {
+        if (!file.endsWith(u'/'))
+            QCOMPARE(read(out + '/' + file), m_bytes);
+    }
+    // The space was there all along: far more than the copies that failed would have taken.
+    struct statvfs after;
+    QCOMPARE(::statvfs(QFile::encodeName(out).constData(), &after), 0);
+    QCOMPARE(after.f_ffree, fsfilcnt_t(0));
+    QVERIFY(qint64(after.f_bavail) * qint64(after.f_frsize) > 50 * qint64(m_bytes.size()));
 }
 
 // Two copies in flight on a nearly full disk must not both fail where one at a time fits: the

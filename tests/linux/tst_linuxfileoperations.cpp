@@ -81,6 +81,8 @@ private slots:
     void replacesByRenameWhereNamesCannotBeSwapped();
     void reportsWhy_data();
     void reportsWhy();
+    void noFreeInodes_data();
+    void noFreeInodes();
     void sourceWithoutATrueSize_data();
     void sourceWithoutATrueSize();
     void unsizedSourceRefused_data();
@@ -831,6 +833,56 @@ void TestLinuxFileOperations::reportsWhy()
         QCOMPARE(status, expected);
     }
     QCOMPARE(tree(m_dir->path()), before);
+}
+
+// ENOSPC with free space but no free inode: the reason says that no new file fits, not that the
+// disk is full; a file system without an inode count, or one with inodes left, is simply full.
+void TestLinuxFileOperations::noFreeInodes_data()
+{
+    QTest::addColumn<QString>("operation"); // "copy" or "folder"
+    QTest::addColumn<int>("error"); // what creating the file or folder meets
+    QTest::addColumn<qlonglong>("inodes");
+    QTest::addColumn<qlonglong>("freeInodes");
+    QTest::addColumn<FileStatus>("expected");
+
+    const FileStatus noInodes = FileStatus::of(FileProblem::NoFreeInodes);
+    const FileStatus full = FileStatus::fromErrno(ENOSPC);
+    QTest::newRow("copy, no inode left") << "copy" << ENOSPC << 128LL << 0LL << noInodes;
+    QTest::newRow("copy, inodes left") << "copy" << ENOSPC << 128LL << 3LL << full;
+    QTest::newRow("copy, no inode count (FAT)") << "copy" << ENOSPC << 0LL << 0LL << full;
+    QTest::newRow("copy, quota with no inode left")
+        << "copy" << EDQUOT << 128LL << 0LL << FileStatus::fromErrno(EDQUOT);
+    QTest::newRow("folder, no inode left") << "folder" << ENOSPC << 128LL << 0LL << noInodes;
+    QTest::newRow("folder, inodes left") << "folder" << ENOSPC << 128LL << 3LL << full;
+}
+
+void TestLinuxFileOperations::noFreeInodes()
+{
+    QFETCH(QString, operation);
+    QFETCH(int, error);
+    QFETCH(qlonglong, inodes);
+    QFETCH(qlonglong, freeInodes);
+    QFETCH(FileStatus, expected);
+    const QString source = makeSource(pattern(5000));
+    const QString out = path(QStringLiteral("out"));
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("out")));
+    ScriptedSyscalls sys;
+    sys.shownInodes = inodes;
+    sys.shownFreeInodes = freeInodes;
+    (operation == "copy" ? sys.unnamedError : sys.makeDirError) = error;
+
+    LinuxFileOperations files(&sys);
+    const QString target = out + QStringLiteral("/new");
+    for (const bool inRun : {true, false}) {
+        if (inRun)
+            files.beginRun(source, out);
+        const FileStatus status =
+            operation == "copy" ? files.copyFile(source, target) : files.makeFolder(target);
+        files.endRun();
+        QCOMPARE(status, expected);
+        QCOMPARE(status.diskFull(), error == ENOSPC || error == EDQUOT);
+    }
+    QCOMPARE(tree(out), QStringList());
 }
 
 void TestLinuxFileOperations::sourceWithoutATrueSize_data()

@@ -1,5 +1,7 @@
 #include "platform/DBusDesktopShell.h"
 
+#include "dialogs/LinkOpener.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -7,6 +9,9 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
+#include <QUrl>
+
+#include <cmath>
 
 namespace {
 
@@ -24,18 +29,32 @@ public:
         QString icon;
         QString summary;
         QString body;
+        QStringList actions;
+        QVariantMap hints;
         int timeout = 0;
     };
     QList<Shown> shown;
 
 public slots:
     uint Notify(const QString &application, uint replaces, const QString &icon,
-                const QString &summary, const QString &body, const QStringList &,
-                const QVariantMap &, int timeout)
+                const QString &summary, const QString &body, const QStringList &actions,
+                const QVariantMap &hints, int timeout)
     {
-        shown.append({application, replaces, icon, summary, body, timeout});
-        return uint(shown.size());
+        shown.append({application, replaces, icon, summary, body, actions, hints, timeout});
+        return uint(100 + shown.size()); // ids of the server's own counting
     }
+};
+
+// The file manager, as the program asks for it: the addresses it was given.
+class RecordingFolders : public LinkOpener
+{
+public:
+    bool openLink(const QUrl &url) override
+    {
+        opened.append(url);
+        return true;
+    }
+    QList<QUrl> opened;
 };
 
 // A dock as a desktop runs one, that notes every LauncherEntry update sent on the bus.
@@ -64,7 +83,11 @@ private slots:
     void taskbarProgress_data();
     void taskbarProgress();
     void progressCleared();
+    void launcherEntryOnlyOnChange_data();
+    void launcherEntryOnlyOnChange();
     void notification();
+    void notificationAction_data();
+    void notificationAction();
     void noNotificationServer();
     void noBusAtAll();
 
@@ -156,20 +179,153 @@ void TestDesktopShell::progressCleared()
     QCOMPARE(properties.value(QStringLiteral("progress-visible")).toBool(), false);
 }
 
-// The notification server is sent the program's name and icon, the title and the text.
+void TestDesktopShell::launcherEntryOnlyOnChange_data()
+{
+    // The calls in order: a share done, or -1 for a clear. What the dock hears: the percentage
+    // shown, or -1 for an entry cleared.
+    QTest::addColumn<QList<double>>("calls");
+    QTest::addColumn<QList<int>>("heard");
+
+    QTest::newRow("the same share, again and again")
+        << QList<double> {0.5, 0.5, 0.5, 0.5} << QList<int> {50};
+    QTest::newRow("steps finer than a percent")
+        << QList<double> {0.371, 0.372, 0.3749, 0.375, 0.38} << QList<int> {37, 38};
+    QTest::newRow("a run, its end and the next run")
+        << QList<double> {0.2, 0.2, 1.0, -1, -1, 0.0, 0.0} << QList<int> {20, 100, -1, 0};
+    QTest::newRow("a clear with nothing shown") << QList<double> {-1, 0.1} << QList<int> {10};
+}
+
+// The dock hears the entry only when what it shows changes: a window that looks at its run five
+// times a second sends no more than the percentages it passes through, and one clear at the end.
+void TestDesktopShell::launcherEntryOnlyOnChange()
+{
+    QFETCH(QList<double>, calls);
+    QFETCH(QList<int>, heard);
+    m_dock.updates.clear();
+    {
+        DBusDesktopShell shell(program());
+        for (const double call : std::as_const(calls)) {
+            if (call < 0)
+                shell.clearTaskbarProgress();
+            else
+                shell.setTaskbarProgress(call);
+        }
+    }
+    // A marker from another shell after them: once it is heard, so is everything sent before.
+    DBusDesktopShell(program()).setTaskbarProgress(0.99);
+    QTRY_VERIFY(!m_dock.updates.isEmpty() &&
+                qdbus_cast<QVariantMap>(m_dock.updates.last().arguments().value(1))
+                        .value(QStringLiteral("progress"))
+                        .toDouble() == 0.99);
+    QList<int> dockHeard;
+    for (qsizetype i = 0; i + 1 < m_dock.updates.size(); ++i) {
+        const QVariantMap properties =
+            qdbus_cast<QVariantMap>(m_dock.updates.at(i).arguments().value(1));
+        dockHeard << (properties.value(QStringLiteral("progress-visible")).toBool()
+                          ? int(std::lround(
+                                properties.value(QStringLiteral("progress")).toDouble() * 100))
+                          : -1);
+    }
+    QCOMPARE(dockHeard, heard);
+}
+
+// The notification server is sent the program's name and icon, its desktop entry, the title and
+// the text, an action that opens the output folder, and the server's own timeout.
 void TestDesktopShell::notification()
 {
     m_notifications.shown.clear();
-    DBusDesktopShell shell(program());
-    shell.notify(QStringLiteral("Кловикс"), QStringLiteral("Файлы записаны в /home/user/site"));
+    RecordingFolders folders;
+    DBusDesktopShell shell(program(), &folders);
+    shell.notify(QStringLiteral("Кловикс"),
+                 QStringLiteral("Ошибка. Записано 3 из 5 копий в /home/user/site\n"
+                                "«f4.htm»: нет места на диске (и ещё 1)"),
+                 QStringLiteral("/home/user/site"));
     QTRY_COMPARE(m_notifications.shown.size(), 1);
     const FakeNotifications::Shown &shown = m_notifications.shown.first();
     QCOMPARE(shown.application, QStringLiteral("Кловикс"));
     QCOMPARE(shown.replaces, 0u);
     QCOMPARE(shown.icon, QStringLiteral("klovix"));
     QCOMPARE(shown.summary, QStringLiteral("Кловикс"));
-    QCOMPARE(shown.body, QStringLiteral("Файлы записаны в /home/user/site"));
+    QCOMPARE(shown.body,
+             QStringLiteral("Ошибка. Записано 3 из 5 копий в /home/user/site\n"
+                            "«f4.htm»: нет места на диске (и ещё 1)"));
+    QCOMPARE(shown.hints.value(QStringLiteral("desktop-entry")).toString(),
+             QStringLiteral("net.example.klovix"));
+    QCOMPARE(shown.hints.value(QStringLiteral("urgency")).toInt(), 1);
+    QCOMPARE(shown.actions, QStringList({"default", "Открыть папку"}));
     QCOMPARE(shown.timeout, -1);
+    QVERIFY(folders.opened.isEmpty());
+}
+
+void TestDesktopShell::notificationAction_data()
+{
+    QTest::addColumn<QString>("folder"); // given with the notification
+    QTest::addColumn<bool>("withOpener"); // the shell has a way to open folders
+    QTest::addColumn<QString>("action"); // the action the server says was invoked
+    QTest::addColumn<bool>("closedFirst"); // the server closed the notification before that
+    QTest::addColumn<QList<QUrl>>("opened");
+
+    const QString folder = QStringLiteral("/home/user/Мои сайты/#1");
+    const QList<QUrl> opened {QUrl::fromLocalFile(folder)};
+    QTest::newRow("clicked") << folder << true << "default" << false << opened;
+    QTest::newRow("another action") << folder << true << "other" << false << QList<QUrl>();
+    QTest::newRow("already closed") << folder << true << "default" << true << QList<QUrl>();
+    QTest::newRow("no folder: no action")
+        << QString() << true << "default" << false << QList<QUrl>();
+    QTest::newRow("no way to open folders: no action")
+        << folder << false << "default" << false << QList<QUrl>();
+}
+
+// The server tells which action of which notification the user invoked; the shell opens the
+// folder of its own notification through the link opener, and nothing for any other.
+void TestDesktopShell::notificationAction()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, withOpener);
+    QFETCH(QString, action);
+    QFETCH(bool, closedFirst);
+    QFETCH(QList<QUrl>, opened);
+
+    m_notifications.shown.clear();
+    // A shell whose own notification comes first: once its folder opens, the shell under test
+    // has heard every signal sent before.
+    RecordingFolders markerFolders;
+    DBusDesktopShell marker(program(), &markerFolders);
+    marker.notify(QStringLiteral("Кловикс"), QStringLiteral("Файлы записаны в /marker"),
+                  QStringLiteral("/marker"));
+    QTRY_COMPARE(m_notifications.shown.size(), 1);
+    RecordingFolders folders;
+    DBusDesktopShell shell(program(), withOpener ? &folders : nullptr);
+    shell.notify(QStringLiteral("Кловикс"), QStringLiteral("Файлы записаны в ") + folder, folder);
+    QTRY_COMPARE(m_notifications.shown.size(), 2);
+    const bool offered = withOpener && !folder.isEmpty();
+    QCOMPARE(m_notifications.shown.last().actions.isEmpty(), !offered);
+    const uint markerId = 101;
+    const uint id = 102; // the fake server counts from 101
+    // The server's answers, with the ids, reach the shells before anything the server sends
+    // later: a call through the bus from each side, then the events they brought.
+    const auto settle = [this] {
+        desktop().interface()->isServiceRegistered(QStringLiteral("org.example.none"));
+        program().interface()->isServiceRegistered(QStringLiteral("org.example.none"));
+        QCoreApplication::processEvents();
+    };
+    settle();
+
+    const auto signal = [this](const QString &name, const QVariantList &arguments) {
+        QDBusMessage message =
+            QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                       QStringLiteral("org.freedesktop.Notifications"), name);
+        message.setArguments(arguments);
+        QVERIFY(desktop().send(message));
+    };
+    // Another program's notification, by an id of its own.
+    signal(QStringLiteral("ActionInvoked"), {uint(id + 7), QStringLiteral("default")});
+    if (closedFirst)
+        signal(QStringLiteral("NotificationClosed"), {id, uint(2)});
+    signal(QStringLiteral("ActionInvoked"), {id, action});
+    signal(QStringLiteral("ActionInvoked"), {markerId, QStringLiteral("default")});
+    QTRY_COMPARE(markerFolders.opened, QList<QUrl> {QUrl::fromLocalFile("/marker")});
+    QCOMPARE(folders.opened, opened);
 }
 
 // A desktop without a notification server: the call goes out, its error answer is dropped, and
@@ -181,7 +337,8 @@ void TestDesktopShell::noNotificationServer()
         [this] { desktop().registerService(QStringLiteral("org.freedesktop.Notifications")); });
     m_notifications.shown.clear();
     DBusDesktopShell shell(program());
-    shell.notify(QStringLiteral("Кловикс"), QStringLiteral("Ошибка. Файлы не записаны"));
+    shell.notify(QStringLiteral("Кловикс"), QStringLiteral("Ошибка. Файлы не записаны"),
+                 QStringLiteral("/tmp"));
     shell.setTaskbarProgress(0.5); // sent after the notification: once it arrives, both went out
     QTRY_COMPARE(m_dock.updates.isEmpty(), false);
     QVERIFY(m_notifications.shown.isEmpty());
@@ -195,7 +352,8 @@ void TestDesktopShell::noBusAtAll()
     DBusDesktopShell shell;
     shell.setTaskbarProgress(0.5);
     shell.clearTaskbarProgress();
-    shell.notify(QStringLiteral("Кловикс"), QStringLiteral("Файлы записаны в /tmp"));
+    shell.notify(QStringLiteral("Кловикс"), QStringLiteral("Файлы записаны в /tmp"),
+                 QStringLiteral("/tmp"));
     QVERIFY(!QDBusConnection::sessionBus().isConnected());
 }
 

@@ -87,14 +87,14 @@ class RecordingDesktopShell : public DesktopShell
 public:
     void setTaskbarProgress(double fraction) override { progress.append(fraction); }
     void clearTaskbarProgress() override { ++clears; }
-    void notify(const QString &title, const QString &body) override
+    void notify(const QString &title, const QString &body, const QString &folder) override
     {
-        notifications.append(title + u'|' + body);
+        notifications.append(title + u'|' + body + u'|' + folder);
     }
 
     QList<double> progress;
     int clears = 0;
-    QStringList notifications; // "title|body"
+    QStringList notifications; // "title|body|folder"
 };
 
 class RecordingLinkOpener : public LinkOpener

@@ -11,11 +11,21 @@
 //   closed by the program | closed by the window system
 //   made <n> of <planned>    at the end, before the program exits with the event loop's status
 //
-// closebox_program <copies>
+// With "background", the closing message is the real message box, which stays up, and the
+// desktop is watched too:
+//
+//   message box <id>         the message box shows (the X window)
+//   notification <body>      a desktop notification, its line breaks as " | "
+//   notification folder <f>  the folder its action opens
+//
+// closebox_program <copies> [background]
 #include "dialogs/FileDialogService.h"
 #include "engine/FileOperations.h"
 #include "linux/PosixNameListFiles.h"
+#include "platform/QtMessageBoxes.h"
+#include "platform/TerminationSignals.h"
 #include "tests/support/ScriptedServices.h"
+#include "window/CopyRunner.h"
 #include "window/Form1.h"
 
 #include <QApplication>
@@ -24,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMutex>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -105,6 +116,18 @@ public:
     }
 };
 
+class PrintingDesktopShell : public DesktopShell
+{
+public:
+    void setTaskbarProgress(double) override { }
+    void clearTaskbarProgress() override { }
+    void notify(const QString &, const QString &body, const QString &folder) override
+    {
+        say(QStringLiteral("notification ") + QString(body).replace(u'\n', QStringLiteral(" | ")));
+        say(QStringLiteral("notification folder ") + folder);
+    }
+};
+
 // Tells what happens to the main window and when the progress window shows.
 class Watcher : public QObject
 {
@@ -127,7 +150,9 @@ protected:
                                          : QStringLiteral("closed by the program"));
         } else if (event->type() == QEvent::Show) {
             auto *dialog = qobject_cast<QDialog *>(watched);
-            if (dialog && dialog->parentWidget() == m_mainWindow)
+            if (qobject_cast<QMessageBox *>(watched))
+                say(QStringLiteral("message box ") + windowId(dialog));
+            else if (dialog && dialog->parentWidget() == m_mainWindow)
                 say(QStringLiteral("progress window ") + windowId(dialog));
         }
         return false;
@@ -142,9 +167,13 @@ private:
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    // As the program does: a termination signal closes every window and ends the event loop.
+    TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignals::requested, &endProgram);
     const int copies = argc > 1 ? QByteArray(argv[1]).toInt() : 0;
+    const bool background = argc > 2 && QByteArray(argv[2]) == "background";
     if (copies <= 0) {
-        std::fputs("usage: closebox_program <copies>\n", stderr);
+        std::fputs("usage: closebox_program <copies> [background]\n", stderr);
         return 2;
     }
 
@@ -158,11 +187,16 @@ int main(int argc, char *argv[])
     ScriptedDialogBackend backend;
     FileDialogService fileDialogs(backend, root.path());
     ScriptedFolderBrowser folderBrowser;
-    PrintingMessageBoxes messages;
+    PrintingMessageBoxes printedMessages;
+    QtMessageBoxes shownMessages;
+    MessageBoxes &messages =
+        background ? static_cast<MessageBoxes &>(shownMessages) : printedMessages;
     RecordingLinkOpener links;
     SlowFiles files;
     PosixNameListFiles nameLists;
-    Form1 window({fileDialogs, folderBrowser, messages, links, files, nameLists, root.path()});
+    PrintingDesktopShell desktop;
+    Form1 window({fileDialogs, folderBrowser, messages, links, files, nameLists, root.path(),
+                  background ? &desktop : nullptr});
     Watcher watcher(&window);
 
     QTimer giveUp;

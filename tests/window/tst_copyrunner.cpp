@@ -227,6 +227,7 @@ private slots:
     void closeMainWindow();
     void desktopSeesTheRun_data();
     void desktopSeesTheRun();
+    void screenReaderHearsThePhaseAndTheShare();
     void endOfProgram_data();
     void endOfProgram();
 };
@@ -629,6 +630,49 @@ void TestCopyRunner::desktopSeesTheRun()
     QVERIFY(desktop.progress.first() >= 0 && desktop.progress.last() <= 1);
     QCOMPARE(desktop.clears, 1);
     QVERIFY(desktop.notifications.isEmpty()); // the window that started the run tells, if due
+}
+
+// What a screen reader finds in the progress window: the bar's share as "37 %", and the phase of
+// the run in an alert whose text changes (and is announced) when the copies end and the wait for
+// the device begins; the phase says why the bar stands at half beside all the bytes written.
+void TestCopyRunner::screenReaderHearsThePhaseAndTheShare()
+{
+    Window window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    GatedFiles files({true, true}, true);
+    bool reachedEnd = false;
+    const auto phaseNode = [&window] {
+        QDialog *dialog = progressWindow(window);
+        QLabel *phase = dialog ? dialog->findChild<QLabel *>(QStringLiteral("phase")) : nullptr;
+        return phase ? QAccessible::queryAccessibleInterface(phase) : nullptr;
+    };
+    const auto barText = [&window] {
+        QDialog *dialog = progressWindow(window);
+        QProgressBar *bar = dialog ? dialog->findChild<QProgressBar *>() : nullptr;
+        QAccessibleInterface *node = bar ? QAccessible::queryAccessibleInterface(bar) : nullptr;
+        return node ? node->text(QAccessible::Value) : QStringLiteral("<no bar>");
+    };
+
+    duringRun(window, files, reachedEnd, [&] {
+        QTRY_VERIFY(phaseNode());
+        QCOMPARE(phaseNode()->role(), QAccessible::AlertMessage);
+        QTRY_COMPARE(phaseNode()->text(QAccessible::Name),
+                     QStringLiteral("Шаг 1 из 2: запись копий"));
+        files.open(1);
+        // The whole percentage of the bar's thousand steps, never rounded up.
+        QTRY_VERIFY(barValue(window) > 0);
+        QTRY_COMPARE(barText(), QString::number(barValue(window) / 10) + QStringLiteral(" %"));
+        files.open(1);
+        QTRY_VERIFY(files.waitingForDevice());
+        QTRY_COMPARE(phaseNode()->text(QAccessible::Name),
+                     QStringLiteral("Шаг 2 из 2: сохранение на диск"));
+        QTRY_COMPARE(barText(), QString::number(barValue(window) / 10) + QStringLiteral(" %"));
+        files.endWriteOut();
+    });
+    const RunEnd end = runWithProgress(&window, numberedRequest(2), files, nullptr, 0);
+    QVERIFY(reachedEnd);
+    QVERIFY(end.outcome && end.outcome->allMade());
 }
 
 void TestCopyRunner::endOfProgram_data()

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 
 class TestForm1Controls : public QObject, public Form1Harness
@@ -24,6 +25,7 @@ private slots:
     void tabOrder();
     void coloursFollowThePalette();
     void animation();
+    void animationIsSilentToScreenReaders();
     void helpWindow();
     void contactMessage();
     void animatedPictureIsOneImage();
@@ -246,6 +248,31 @@ void TestForm1Controls::animation()
         QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
         QCOMPARE(shownElement(), tick % 11);
         QCOMPARE(m_h->window.state().frameIndex, qint16(tick % 11));
+    }
+}
+
+// The picture takes turns four times a second for as long as the window is open, each turn an
+// element shown and one hidden: Qt hands an event about an object on to the screen reader only
+// through the object's valid accessible interface, and the elements have none, so a screen
+// reader hears none of the turns. The picture itself and the other controls it hears.
+void TestForm1Controls::animationIsSilentToScreenReaders()
+{
+    auto *timer = m_h->window.findChild<QTimer *>(QStringLiteral("Timer1"));
+    timer->stop();
+    for (int tick = 0; tick < 11; ++tick) {
+        for (auto *frame : m_h->window.findChildren<QLabel *>(QRegularExpression("^Image1_"))) {
+            for (const QAccessible::Event type :
+                 {QAccessible::ObjectShow, QAccessible::ObjectHide}) {
+                QAccessibleEvent event(frame, type);
+                QVERIFY2(!event.accessibleInterface(), qPrintable(frame->objectName()));
+            }
+        }
+        QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
+    }
+    for (QWidget *heard : {m_h->window.findChild<QWidget *>(QStringLiteral("Image1")),
+                           static_cast<QWidget *>(m_prefixBox)}) {
+        QAccessibleEvent event(heard, QAccessible::ObjectShow);
+        QVERIFY(event.accessibleInterface());
     }
 }
 

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QScopeGuard>
@@ -51,11 +52,12 @@ void TestProgram::startsAndEndsCleanly()
 }
 
 // Under a real X server the window can be seen from outside the program: its caption and its
-// fixed size, as the window list of the display shows them.
+// fixed size, as the window list of the display shows them, and its class, as docks see it.
 void TestProgram::windowOnARealDisplay()
 {
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     const QString xwininfo = QStandardPaths::findExecutable(QStringLiteral("xwininfo"));
+    const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
     if (xvfb.isEmpty() || xwininfo.isEmpty())
         QSKIP("needs Xvfb and xwininfo");
 
@@ -78,7 +80,12 @@ void TestProgram::windowOnARealDisplay()
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     QProcess program;
     program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(KLOVIX_EXECUTABLE), {});
+    // Under another name, as a portable copy may be: the window's class must not follow it.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString renamed = folder.filePath(QStringLiteral("klovix-portable"));
+    QVERIFY(QFile::link(QStringLiteral(KLOVIX_EXECUTABLE), renamed));
+    program.start(renamed, {});
     QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
 
     const auto windowList = [&] {
@@ -92,6 +99,25 @@ void TestProgram::windowOnARealDisplay()
     QTRY_VERIFY_WITH_TIMEOUT(windowList().contains(caption), 20000);
     const QString line = windowList().split(u'\n').filter(caption).value(0);
     QVERIFY2(line.contains(QStringLiteral("384x285")), qPrintable(line));
+
+    // Docks tie the window to its menu entry by the class the entry names.
+    if (!xprop.isEmpty()) {
+        QFile entry(QStringLiteral(KLOVIX_DESKTOP_ENTRY));
+        QVERIFY(entry.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QStringList entryLines = QString::fromUtf8(entry.readAll()).split(u'\n');
+        const QString wmClassKey = QStringLiteral("StartupWMClass=");
+        const QString entryClass = entryLines.filter(wmClassKey).value(0).mid(wmClassKey.size());
+        QVERIFY(!entryClass.isEmpty());
+        QProcess properties;
+        properties.setProcessEnvironment(environment);
+        properties.start(xprop,
+                         {QStringLiteral("-id"), line.trimmed().section(u' ', 0, 0),
+                          QStringLiteral("WM_CLASS")});
+        QVERIFY(properties.waitForFinished(5000));
+        // WM_CLASS(STRING) = "instance", "class"
+        const QString wmClass = QString::fromUtf8(properties.readAllStandardOutput()).trimmed();
+        QCOMPARE(wmClass.section(u'"', 3, 3), entryClass);
+    }
 
     program.terminate();
     QVERIFY(program.waitForFinished(20000));
