@@ -404,7 +404,8 @@ void TestLinuxCopyRun::outOfInodes()
     RecordingHost host;
     host.run(request);
 
-    QCOMPARE(host.messages.value(0).split(u'\n'), message.replaceInStrings("{out}", out));
+    QCOMPARE(host.messages.value(0).split(u'\n'),
+             message.replaceInStrings("{out}", shownFolder(out)));
     QStringList made = tree(out);
     made.removeAll(QStringLiteral("lost+found/"));
     QCOMPARE(made, files);

@@ -522,8 +522,9 @@ void TestCloseBox::runEndsWhileUserIsElsewhere()
              qPrintable(notifications.first()));
     // Its action opens the folder the copies went to.
     const QString written = QStringLiteral("notification Файлы записаны в ");
-    QCOMPARE(notifications.last(),
-             QStringLiteral("notification folder ") + notifications.first().mid(written.size()));
+    QString shownFolder = notifications.first().mid(written.size());
+    shownFolder.remove(QChar(0x2068)).remove(QChar(0x2069));
+    QCOMPARE(notifications.last(), QStringLiteral("notification folder ") + shownFolder);
     // The attention asked for comes after the box showed and after any activation the program
     // could have asked for: the window manager has dealt with both once it shows.
     QTRY_VERIFY2_WITH_TIMEOUT(property(window, QStringLiteral("_NET_WM_STATE"))

@@ -43,20 +43,21 @@ void TestRunNotification::body_data()
     QTest::addColumn<CopyOutcome>("outcome");
     QTest::addColumn<QString>("body");
 
-    QTest::newRow("every copy written") << outcome(5, 5, 0) << "Файлы записаны в /out";
+    QTest::newRow("every copy written") << outcome(5, 5, 0) << "Файлы записаны в \u2068/out\u2069";
     QTest::newRow("two of five failed")
         << outcome(5, 3, 2, {failure(3, "ds4ty.htm", ENOSPC), failure(4, "ds5ty.htm", ENOSPC)})
-        << "Ошибка. Записано 3 из 5 копий в /out\n"
+        << "Ошибка. Записано 3 из 5 копий в \u2068/out\u2069\n"
            "«\u2068ds4ty.htm\u2069»: нет места на диске (и ещё 1)";
     QTest::newRow("one failed")
         << outcome(5, 4, 1, {failure(0, "ds1ty.htm", EACCES)})
-        << "Ошибка. Записано 4 из 5 копий в /out\n«\u2068ds1ty.htm\u2069»: нет доступа";
+        << "Ошибка. Записано 4 из 5 копий в \u2068/out\u2069\n«\u2068ds1ty.htm\u2069»: нет доступа";
     QTest::newRow("none written: the counts still show")
         << outcome(21, 0, 21, {failure(0, "a.htm", EROFS)})
         << "Ошибка. Файлы не записаны (0 из 21 копии)\n"
            "«\u2068a.htm\u2069»: диск только для чтения (и ещё 20)";
     CopyOutcome stopped = outcome(40, 12, 0);
-    QTest::newRow("stopped") << stopped << "Запись остановлена. Записано 12 из 40 копий в /out";
+    QTest::newRow("stopped") << stopped
+                             << "Запись остановлена. Записано 12 из 40 копий в \u2068/out\u2069";
     CopyOutcome notOnDevice = outcome(5, 5, 0);
     notOnDevice.writeOut = FileStatus::fromErrno(EIO);
     QTest::newRow("the device failed")
