@@ -4,7 +4,9 @@
 #include "linux/DataCopier.h"
 #include "linux/SyscallHelpers.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
@@ -68,6 +70,15 @@ std::size_t heldCopiesLimit(LinuxSyscalls &sys)
     return std::min<std::size_t>(open > kKeptFree ? std::size_t(open - kKeptFree) / 2 : 0,
                                  kMostHeld);
 }
+
+// A copy is read back in pieces this small, so that a stop lands within a fraction of a second
+// even on a stick that reads a few megabytes a second; the kernel's read-ahead keeps the device
+// busy between them.
+constexpr size_t kCheckPiece = size_t(256) << 10;
+
+// The adversary is a medium that keeps other bytes, not a person who crafts them: a fast digest
+// does.
+constexpr QCryptographicHash::Algorithm kDigest = QCryptographicHash::Md5;
 
 QByteArray withoutTrailingSeparators(QByteArray path)
 {
@@ -253,6 +264,113 @@ FileStatus LinuxFileOperations::confirmOnDevice(const QString &target)
     return FileStatus::success();
 }
 
+bool LinuxFileOperations::checksCopies() const
+{
+    return m_checkCopies.load();
+}
+
+// Takes the digest of the source as the copy `key` was made from it, once per state of the
+// source. Its bytes are in memory still, from the copy.
+void LinuxFileOperations::noteSource(qint64 key, const SourceSnapshot &snapshot,
+                                     const SourceFile &watched)
+{
+    const std::lock_guard<std::mutex> lock(m_digestLock);
+    std::size_t found = 0;
+    while (found < m_digests.size() && m_digests[found].source != snapshot)
+        ++found;
+    if (found == m_digests.size())
+        m_digests.push_back({snapshot, digestOf(*snapshot, watched), snapshot->size()});
+    if (found > 0)
+        m_digestOfCopy[key] = found;
+}
+
+QByteArray LinuxFileOperations::digestOf(const SourceState &source, const SourceFile &watched) const
+{
+    QCryptographicHash hash(kDigest);
+    const SourceView view = source.view();
+    if (view.bytes) {
+        hash.addData(QByteArrayView(view.bytes, qsizetype(view.size)));
+        return hash.result();
+    }
+    const std::unique_ptr<char[]> buffer(new char[kCheckPiece]);
+    for (off_t done = 0; done < view.size;) {
+        const ssize_t n =
+            m_sys->readAt(view.fd, buffer.get(),
+                          size_t(std::min<off_t>(off_t(kCheckPiece), view.size - done)), done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return QByteArray();
+        hash.addData(QByteArrayView(buffer.get(), qsizetype(n)));
+        done += n;
+    }
+    return watched.checkUnchanged(source) ? hash.result() : QByteArray();
+}
+
+FileStatus LinuxFileOperations::checkCopy(qint64 key, const QString &target, CheckControl *control)
+{
+    SourceDigest made;
+    {
+        const std::lock_guard<std::mutex> lock(m_digestLock);
+        const auto other = m_digestOfCopy.find(key);
+        const std::size_t which = other == m_digestOfCopy.end() ? 0 : other->second;
+        if (which >= m_digests.size())
+            return FileStatus::success(); // not made in this run's checked copying
+        made = m_digests[which];
+    }
+    // What the copy was made from is no longer known: it cannot be told right or wrong.
+    if (made.digest.isEmpty())
+        return FileStatus::of(FileProblem::SourceChanged);
+    const Place place = resolve(target);
+    if (!place.status) {
+        return place.status.problem == FileProblem::SystemError
+            ? FileStatus {FileProblem::UnreadableOnDevice, place.status.systemError}
+            : place.status;
+    }
+    const int fd = m_sys->openAt(place.folder.fd(), place.name.constData(),
+                                 O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (fd < 0)
+        return {FileProblem::UnreadableOnDevice, errno};
+    const FileStatus status = readBack(fd, made.digest, made.size, control);
+    m_sys->closeFd(fd);
+    return status;
+}
+
+// Reads the open copy from the device and compares it with the digest of what it was made from.
+FileStatus LinuxFileOperations::readBack(int fd, const QByteArray &digest, off_t size,
+                                         CheckControl *control)
+{
+    struct stat st;
+    if (m_sys->statFd(fd, &st) != 0)
+        return {FileProblem::UnreadableOnDevice, errno};
+    if (st.st_size != size)
+        return FileStatus::of(FileProblem::DifferentOnDevice);
+    // The write-out has made its pages clean, so they can go: what is read then comes from the
+    // device. Dropped after the reading too, so that a check of many copies fills no memory.
+    m_sys->dropCachedPages(fd);
+    const auto dropAgain = qScopeGuard([this, fd] { m_sys->dropCachedPages(fd); });
+    QCryptographicHash hash(kDigest);
+    const std::unique_ptr<char[]> buffer(new char[kCheckPiece]);
+    for (off_t done = 0; done < size;) {
+        if (control && control->stopRequested())
+            return FileStatus::of(FileProblem::Cancelled);
+        const ssize_t n = m_sys->readAt(
+            fd, buffer.get(), size_t(std::min<off_t>(off_t(kCheckPiece), size - done)), done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return {FileProblem::UnreadableOnDevice, errno};
+        if (n == 0)
+            return FileStatus::of(FileProblem::DifferentOnDevice); // shorter than it says
+        hash.addData(QByteArrayView(buffer.get(), qsizetype(n)));
+        done += n;
+        if (control)
+            control->bytesChecked(n);
+    }
+    return hash.result() == digest ? FileStatus::success()
+                                   : FileStatus::of(FileProblem::DifferentOnDevice);
+}
+
 qint64 LinuxFileOperations::beginRun(const QString &source, const QString &outputFolder)
 {
     endRun();
@@ -274,6 +392,9 @@ qint64 LinuxFileOperations::beginRun(const QString &source, const QString &outpu
     }
     if (m_rootDevice != 0)
         m_writtenAtStart.emplace_back(m_rootDevice, m_sys->deviceSectorsWritten(m_rootDevice));
+    // Sticks and cards may take every write and keep other bytes; only the machine's own disk
+    // is trusted to keep what it was given.
+    m_checkCopies = m_root.isOpen() && !m_sys->isFixedDisk(m_rootDevice);
     m_heldLimit = heldCopiesLimit(*m_sys);
     const SourceFile::Look first = m_runSource.open(QFile::encodeName(source));
     return first.snapshot ? qint64(first.snapshot->size()) : 0;
@@ -289,6 +410,12 @@ void LinuxFileOperations::endRun()
         m_heldBytes = 0;
     }
     m_writtenAtStart.clear();
+    m_checkCopies = false;
+    {
+        const std::lock_guard<std::mutex> lock(m_digestLock);
+        m_digests.clear();
+        m_digestOfCopy.clear();
+    }
     m_abandoned.waitUntilClosed();
     m_runSource.close();
     for (const auto &[device, fd] : m_otherDevices)
@@ -439,9 +566,14 @@ FileStatus LinuxFileOperations::copyInto(const SourceSnapshot &snapshot, const S
     }
     if (const FileStatus status = file->finish(source.st()); !status)
         return status;
+    const qint64 key = control ? control->holdKey() : -1;
+    // A folder beneath the output folder may be a stick's mount point on a fixed disk.
+    if (m_inRun && key >= 0 && !m_checkCopies.load() && file->own().st_dev != m_rootDevice)
+        noteDevice(file->own().st_dev, folder);
+    if (m_inRun && key >= 0 && m_checkCopies.load())
+        noteSource(key, snapshot, watched);
     // A replacement waits until its data are on the device; many wait behind one write-out of
     // the file system, where one each would cost a journal commit per copy.
-    const qint64 key = control ? control->holdKey() : -1;
     const bool holding = mayHold && m_inRun && key >= 0 && m_heldLimit > 0 && file->isUnnamed();
     const FileStatus placed = namingProblem(folder, file->place(original, holding));
     if (placed.problem == FileProblem::Held) {
@@ -493,6 +625,8 @@ void LinuxFileOperations::noteDevice(dev_t device, int folderFd)
             return;
     }
     const int fd = m_sys->openAt(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (!m_sys->isFixedDisk(device))
+        m_checkCopies = true;
     if (fd >= 0)
         m_otherDevices.emplace_back(device, fd);
     else if (m_devicesStatus.ok())

@@ -11,6 +11,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -53,6 +55,8 @@ public:
     bool holdsCopies() const override;
     void placeHeld(HeldOutcomes &outcomes, WriteOutControl *control) override;
     FileStatus confirmOnDevice(const QString &target) override;
+    bool checksCopies() const override;
+    FileStatus checkCopy(qint64 key, const QString &target, CheckControl *control) override;
 
 private:
     // Where a name goes: an open folder and the last component, or why there is no such place.
@@ -76,6 +80,9 @@ private:
               const QString &target);
     FileStatus waitForDevices(const std::vector<int> &fds, WriteOutControl *control);
     bool foldsWithOtherSpelling(int folderFd, const QByteArray &name) const;
+    void noteSource(qint64 key, const SourceSnapshot &snapshot, const SourceFile &watched);
+    QByteArray digestOf(const SourceState &source, const SourceFile &watched) const;
+    FileStatus readBack(int fd, const QByteArray &digest, off_t size, CheckControl *control);
 
     // Shared with the write-outs that a stopped wait left behind; owned only when they are the
     // real calls, which such a write-out may go on using after this object is gone.
@@ -114,6 +121,21 @@ private:
         SourceSnapshot source;
         QString target;
     };
+    // Where the copies are read back: what each was made from, as a digest of the source's bytes
+    // taken once per state of the source, so that a source changed since is not taken for a
+    // device that kept other bytes. Most runs see one state; copies made from another are
+    // listed by their key.
+    std::atomic<bool> m_checkCopies {false};
+    struct SourceDigest
+    {
+        SourceSnapshot source;
+        QByteArray digest; // empty when the source changed while it was read for it
+        off_t size;
+    };
+    std::mutex m_digestLock;
+    std::vector<SourceDigest> m_digests;
+    std::map<qint64, std::size_t> m_digestOfCopy; // where not the first
+
     mutable std::mutex m_heldLock;
     std::vector<HeldCopy> m_held;
     qint64 m_heldBytes = 0;
