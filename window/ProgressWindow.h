@@ -46,4 +46,5 @@ private:
     QLabel *m_noteLabel;
     QPushButton *m_cancelButton;
     QTimer m_refreshTimer;
+    bool m_checkShown = false;
 };
