@@ -284,8 +284,8 @@ StickFigures measureStick(const std::string &folder, const std::string &rateFile
     };
     std::vector<Checked> checked;
     CopyTargets loopTargets = targets;
-    for (int i = 1; i <= 6; ++i)
-        loopTargets.names.push_back("r" + std::to_string(i) + ".bin");
+    for (const char *name : {"r1.bin", "r2.bin", "r3.bin", "r4.bin", "r5.bin", "r6.bin"})
+        loopTargets.names.push_back(name);
     for (const long readFactor : {1L, 3L}) {
         std::vector<double> ours;
         std::vector<double> theirs;

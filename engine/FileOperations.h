@@ -89,8 +89,8 @@ public:
     virtual bool stopRequested() const = 0;
 };
 
-// Watches the reading back of the copies: it hears the bytes read, a few megabytes at a time,
-// and may stop the check.
+// Watches the reading back of the copies: it hears the bytes read, piece by piece, and may stop
+// the check between two pieces.
 class CheckControl
 {
 public:

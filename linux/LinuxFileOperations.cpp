@@ -74,7 +74,7 @@ std::size_t heldCopiesLimit(LinuxSyscalls &sys)
 // A copy is read back in pieces this small, so that a stop lands within a fraction of a second
 // even on a stick that reads a few megabytes a second; the kernel's read-ahead keeps the device
 // busy between them.
-constexpr size_t kCheckPiece = size_t(256) << 10;
+constexpr size_t kCheckPiece = size_t(128) << 10;
 
 // The adversary is a medium that keeps other bytes, not a person who crafts them: a fast digest
 // does.
@@ -275,13 +275,11 @@ void LinuxFileOperations::noteSource(qint64 key, const SourceSnapshot &snapshot,
                                      const SourceFile &watched)
 {
     const std::lock_guard<std::mutex> lock(m_digestLock);
-    std::size_t found = 0;
-    while (found < m_digests.size() && m_digests[found].source != snapshot)
-        ++found;
-    if (found == m_digests.size())
-        m_digests.push_back({snapshot, digestOf(*snapshot, watched), snapshot->size()});
-    if (found > 0)
-        m_digestOfCopy[key] = found;
+    const auto [known, isNew] = m_digestOfSource.try_emplace(snapshot, m_digests.size());
+    if (isNew)
+        m_digests.push_back({digestOf(*snapshot, watched), snapshot->size()});
+    if (known->second > 0)
+        m_digestOfCopy[key] = known->second;
 }
 
 QByteArray LinuxFileOperations::digestOf(const SourceState &source, const SourceFile &watched) const
@@ -414,6 +412,7 @@ void LinuxFileOperations::endRun()
     {
         const std::lock_guard<std::mutex> lock(m_digestLock);
         m_digests.clear();
+        m_digestOfSource.clear();
         m_digestOfCopy.clear();
     }
     m_abandoned.waitUntilClosed();

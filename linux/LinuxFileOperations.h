@@ -128,12 +128,14 @@ private:
     std::atomic<bool> m_checkCopies {false};
     struct SourceDigest
     {
-        SourceSnapshot source;
         QByteArray digest; // empty when the source changed while it was read for it
         off_t size;
     };
     std::mutex m_digestLock;
     std::vector<SourceDigest> m_digests;
+    // By the state of the source: held weakly, so that a state no copy uses any more closes its
+    // descriptor and frees its bytes, and never compared by an address that may be reused.
+    std::map<std::weak_ptr<const SourceState>, std::size_t, std::owner_less<>> m_digestOfSource;
     std::map<qint64, std::size_t> m_digestOfCopy; // where not the first
 
     mutable std::mutex m_heldLock;
