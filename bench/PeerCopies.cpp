@@ -111,6 +111,25 @@ double bareCopyLoop(const CopyTargets &targets, bool untilOnDevice)
     return secondsSince(start);
 }
 
+double checkedCopyLoop(const CopyTargets &targets, const std::function<void()> &beforeReading)
+{
+    const std::vector<std::string> names = fullNames(targets, targets.names);
+    const auto start = Clock::now();
+    if (bareCopyLoop(targets, true) < 0)
+        return -1;
+    if (beforeReading)
+        beforeReading();
+    for (const std::string &name : names) {
+        const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) != 0)
+            return -1;
+        ::close(fd);
+        if (!runProgram({"cmp", "-s", targets.source, name}, targets.outputFolder))
+            return -1;
+    }
+    return secondsSince(start);
+}
+
 double openCloseFloor(const CopyTargets &targets)
 {
     const std::vector<std::string> names = fullNames(targets, targets.names);

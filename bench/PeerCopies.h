@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -22,6 +23,11 @@ namespace PeerCopies {
 // open(O_CREAT | O_TRUNC) + copy_file_range + close per name, after mkdir of its folder; with
 // `untilOnDevice`, timed until a syncfs of the output folder's file system has returned.
 double bareCopyLoop(const CopyTargets &targets, bool untilOnDevice = false);
+
+// The reference of a run that reads its copies back: bareCopyLoop until on the device, then
+// `beforeReading`, then per name its pages dropped (posix_fadvise DONTNEED) and `cmp` against
+// the source. Negative also when a copy differs.
+double checkedCopyLoop(const CopyTargets &targets, const std::function<void()> &beforeReading);
 
 // The floor: open(O_CREAT | O_TRUNC) + close per name with no data, after mkdir of its folder.
 double openCloseFloor(const CopyTargets &targets);

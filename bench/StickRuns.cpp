@@ -1,6 +1,7 @@
 #include "bench/StickRuns.h"
 
 #include "bench/BenchFiles.h"
+#include "bench/PeerCopies.h"
 #include "bench/Workloads.h"
 #include "engine/CopyRun.h"
 #include "engine/WriteOutPace.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -34,6 +36,14 @@ void setPace(const std::string &rateFile, long bytesPerSecond)
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
 }
 
+// The same, at once: for a change of pace in the middle of a run.
+void setPaceNow(const std::string &rateFile, long bytesPerSecond)
+{
+    const std::string fresh = rateFile + ".new";
+    std::ofstream(fresh) << bytesPerSecond * 8 << '\n';
+    fs::rename(fresh, rateFile);
+}
+
 // Hears a run as the progress window does: the run's own bytes on the device in the final wait,
 // and, on request, a stop of the copies or of the wait, timed from the request to what it stops.
 class StickWatch final : public CopyProgress
@@ -50,6 +60,26 @@ public:
             m_final = true;
         }
     }
+    void checkStarted(qint64, qint64) override
+    {
+        if (onCheck)
+            onCheck();
+        const std::lock_guard lock(m_lock);
+        m_checkStart = Clock::now();
+        m_checking = true;
+    }
+    bool checking() const
+    {
+        const std::lock_guard lock(m_lock);
+        return m_checking;
+    }
+    // When the final wait ended: the check began, or the run ended at `end`.
+    Clock::time_point waitEnd(Clock::time_point end) const
+    {
+        const std::lock_guard lock(m_lock);
+        return m_checking ? m_checkStart : end;
+    }
+    std::function<void()> onCheck; // heard as the check begins, on the run's thread
     void bytesOnDevice(qint64 bytes) override
     {
         const std::lock_guard lock(m_lock);
@@ -109,6 +139,8 @@ private:
     std::atomic<bool> m_cancel {false};
     std::atomic<bool> m_stopWaiting {false};
     bool m_final = false;
+    bool m_checking = false;
+    Clock::time_point m_checkStart;
     Clock::time_point m_finalStart;
     Clock::time_point m_cancelAt;
     struct Look
@@ -201,7 +233,7 @@ StickFigures measureStick(const std::string &folder, const std::string &rateFile
         StickWatch watch;
         LinuxFileOperations files;
         const CopyOutcome outcome = runCopies(requestFor(targets, 6, false), files, &watch);
-        const double error = watch.timeLeftError(Clock::now());
+        const double error = watch.timeLeftError(watch.waitEnd(Clock::now()));
         if (!outcome.allMade())
             die("a copy onto the stick was not made");
         if (error >= 0)
@@ -241,9 +273,68 @@ StickFigures measureStick(const std::string &folder, const std::string &rateFile
             stopWait.push_back(Seconds(running.end() - stopAt).count());
     }
 
+    // The check: six new copies of 8 MiB read back from the stick, against the copy loop, syncfs
+    // and cmp of each copy after its pages are dropped, on the same stick; with reads as slow as
+    // the writes (the worst case), and three times faster (the pace set as the reading begins).
+    struct Checked
+    {
+        double klovix;
+        double reference;
+        double checkShare; // of the run's time, the reading back's
+    };
+    std::vector<Checked> checked;
+    CopyTargets loopTargets = targets;
+    for (const char *name : {"r1.bin", "r2.bin", "r3.bin", "r4.bin", "r5.bin", "r6.bin"})
+        loopTargets.names.push_back(name);
+    for (const long readFactor : {1L, 3L}) {
+        std::vector<double> ours;
+        std::vector<double> theirs;
+        std::vector<double> shares;
+        for (int run = 0; run < runs; ++run) {
+            freshStick(0);
+            const double loop = PeerCopies::checkedCopyLoop(
+                loopTargets, [&] { setPaceNow(rateFile, pace * readFactor); });
+            if (loop < 0)
+                die("the reference could not read its copies back from the stick");
+            theirs.push_back(loop);
+
+            freshStick(0);
+            StickWatch watch;
+            watch.onCheck = [&] { setPaceNow(rateFile, pace * readFactor); };
+            LinuxFileOperations files;
+            const auto start = Clock::now();
+            const CopyOutcome outcome = runCopies(requestFor(targets, 6, false), files, &watch);
+            const auto end = Clock::now();
+            if (!outcome.allMade() || !outcome.checkRan)
+                die("a copy onto the stick was not made, or not read back");
+            ours.push_back(Seconds(end - start).count());
+            shares.push_back(Seconds(end - watch.waitEnd(end)).count() /
+                             Seconds(end - start).count());
+        }
+        checked.push_back({median(ours), median(theirs), median(shares)});
+    }
+
+    // "Отмена" a second into the check of six copies of 8 MiB.
+    std::vector<double> stopCheck;
+    for (int run = 0; run < runs; ++run) {
+        freshStick(0);
+        StickWatch watch;
+        RunInBackground running(requestFor(targets, 6, false), watch);
+        while (!watch.checking() && !running.ended())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const bool checking = !running.ended();
+        const auto stopAt = Clock::now();
+        watch.stopWaiting();
+        running.join();
+        if (checking)
+            stopCheck.push_back(Seconds(running.end() - stopAt).count());
+    }
+
     const double error = median(errors);
     const double copies = median(stopCopies);
     const double wait = median(stopWait);
+    const double check = median(stopCheck);
     char paceText[64];
     std::snprintf(paceText, sizeof paceText, "%.1f MB/s", double(pace) / 1e6);
     figures.lines.push_back("| time left 4 s into the wait for 6 x 8 MiB at " +
@@ -253,6 +344,23 @@ StickFigures measureStick(const std::string &folder, const std::string &rateFile
                             (copies >= 0 ? figure(copies, " s") : std::string("-")) + " |");
     figures.lines.push_back("| \"Отмена\" a second into the wait for 6 x 8 MiB: run ended | " +
                             (wait >= 0 ? figure(wait, " s") : std::string("-")) + " |");
+    const char *readPaces[] = {"as slow as the writes", "3x faster than the writes"};
+    for (size_t i = 0; i < checked.size(); ++i) {
+        const Checked &c = checked[i];
+        figures.lines.push_back("| 6 x 8 MiB read back, reads " + std::string(readPaces[i]) +
+                                ": checked run / copy loop + syncfs + cmp | " +
+                                figure(c.klovix, " s") + " / " + figure(c.reference, " s") + " = " +
+                                figure(c.klovix / c.reference, "x") + ", the check " +
+                                figure(c.checkShare * 100, " %") + " of the run |");
+        figures.rows.push_back(
+            {"stick", "checked run within 1.1x its reference, reads " + std::string(readPaces[i]),
+             figure(c.klovix / c.reference, "x"), c.klovix <= 1.1 * c.reference, true, true});
+    }
+    figures.lines.push_back("| \"Отмена\" a second into the check of 6 x 8 MiB: run ended | " +
+                            (check >= 0 ? figure(check, " s") : std::string("-")) + " |");
+    figures.rows.push_back({"stick", "\"Отмена\" stops the check of the copies within 0.3 s",
+                            check >= 0 ? figure(check, " s") : "the check ended before",
+                            check >= 0 && check <= 0.3, true, check >= 0});
     figures.rows.push_back({"stick", "wait for the device: time left 4 s in within 30 %",
                             error >= 0 ? figure(error * 100, " %") : "the wait was too short",
                             error >= 0 && error <= 0.3, true, error >= 0});

@@ -266,6 +266,10 @@ QString failureReason(const FileStatus &status)
         return QStringLiteral("не сохранена на диске: ") + systemReason(status.systemError);
     case FileProblem::NoFreeInodes:
         return QStringLiteral("на диске не осталось места для новых файлов");
+    case FileProblem::DifferentOnDevice:
+        return QStringLiteral("на носителе другие данные (носитель неисправен или поддельный)");
+    case FileProblem::UnreadableOnDevice:
+        return QStringLiteral("не читается с носителя");
     }
     return QStringLiteral("неизвестная ошибка");
 }
@@ -289,6 +293,11 @@ QString closingMessage(const CopyRequest &request, const CopyOutcome &outcome)
             lines << QStringLiteral("Создано ") + madeOf(request, outcome) +
                     QStringLiteral(", но на диске они могут быть неполными или отсутствовать.");
         addFailures(lines, outcome);
+    } else if (outcome.checkStopped) {
+        // On the device, but not all of them read back: those not checked may hold other bytes.
+        lines << QStringLiteral("Проверка копий прервана. ") + writtenOf(request, outcome) +
+                QStringLiteral(", из них проверено %1.").arg(groupedNumber(outcome.checked));
+        addFailures(lines, outcome);
     } else if (outcome.noOutputFolder) {
         lines << kNoneWrittenText << QStringLiteral("Не выбрана выходная папка");
     } else if (outcome.allMade() && outcome.fellTogether > 0) {
@@ -306,6 +315,9 @@ QString closingMessage(const CopyRequest &request, const CopyOutcome &outcome)
         lines << QStringLiteral("Ошибка. ") + writtenOf(request, outcome);
         addFailures(lines, outcome);
     }
+    if (outcome.mediumFaulty)
+        lines << QStringLiteral("Носитель, по-видимому, неисправен или поддельный: ни одна копия "
+                                "не прочиталась с него такой, какой была записана.");
     addFellTogether(lines, outcome);
     if (!outcome.unendedLine.isEmpty())
         lines << QStringLiteral("Последняя строка %1 пропущена: она не завершена нажатием Enter")

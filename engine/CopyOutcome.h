@@ -69,8 +69,20 @@ struct CopyOutcome
     qint64 fellTogether = 0;
     QList<ReplacedCopy> fellTogetherNames;
 
+    // Where the copies were read back from the device: whether they were (the check ran), how
+    // many read back as made, and whether the user stopped the check before it ended, so that
+    // some of `made` were never read back. None read back right of those tried: the medium is
+    // faulty.
+    bool checkRan = false;
+    qint64 checked = 0;
+    bool checkStopped = false;
+    bool mediumFaulty = false;
+
     qint64 files() const { return made - replaced; }
-    bool allMade() const { return planned > 0 && made == planned && writeOut.ok(); }
+    bool allMade() const
+    {
+        return planned > 0 && made == planned && writeOut.ok() && !checkStopped;
+    }
     // Ended by a cancel before every planned copy was made or had failed.
     bool stopped() const { return !noOutputFolder && made + failed < planned; }
 };

@@ -490,6 +490,63 @@ bool findCopiesNotOnDevice(const CopyRequest &request, FileOperations &files, Co
     return true;
 }
 
+// Watches the check: the final wait's stop ends it, between two reads.
+class CheckWatch : public CheckControl
+{
+public:
+    explicit CheckWatch(CopyProgress *progress) : m_progress(progress) { }
+
+    void bytesChecked(qint64 bytes) override
+    {
+        if (m_progress && bytes > 0)
+            m_progress->bytesChecked(bytes);
+    }
+    bool stopRequested() const override { return m_progress && m_progress->stopWaitingRequested(); }
+
+private:
+    CopyProgress *m_progress;
+};
+
+// Reads each copy made back from the device, in the run's order, and counts those that the device
+// did not keep as failed.
+void checkCopies(const CopyRequest &request, FileOperations &files, CopyTally &tally,
+                 qint64 sourceBytes, CopyProgress *progress, CopyOutcome &outcome)
+{
+    outcome.checkRan = true;
+    const qint64 copies = tally.made();
+    if (progress)
+        progress->checkStarted(copies, copies * sourceBytes);
+    CheckWatch watch(progress);
+    qint64 bad = 0;
+    CopyPlan replay(request);
+    PlannedCopy copy;
+    while (replay.take(copy)) {
+        if (!tally.wasMade(copy.index))
+            continue;
+        if (watch.stopRequested()) {
+            outcome.checkStopped = true;
+            break;
+        }
+        const QString relative = copy.hasFolder ? join(copy.folder, copy.fileName) : copy.fileName;
+        const FileStatus status =
+            files.checkCopy(copy.index, join(request.outputFolder, relative), &watch);
+        if (status.problem == FileProblem::Cancelled) {
+            outcome.checkStopped = true;
+            break;
+        }
+        if (status.ok()) {
+            ++outcome.checked;
+        } else {
+            ++bad;
+            tally.recordNotOnDevice(copy.index, relative, status);
+        }
+        if (progress)
+            progress->copyChecked(status.ok());
+    }
+    // Not one copy came back as it was written: the medium, not a copy, is at fault.
+    outcome.mediumFaulty = !outcome.checkStopped && bad > 0 && outcome.checked == 0;
+}
+
 } // namespace
 
 CopyOutcome runCopies(const CopyRequest &request, FileOperations &files, CopyProgress *progress)
@@ -507,8 +564,11 @@ CopyOutcome runCopies(const CopyRequest &request, FileOperations &files, CopyPro
     const qint64 sourceBytes =
         qMax<qint64>(files.beginRun(request.sourcePath, request.outputFolder), 0);
     const auto endRun = qScopeGuard([&files] { files.endRun(); });
-    if (progress)
+    if (progress) {
         progress->runStarted(plan.size(), sourceBytes);
+        if (files.checksCopies())
+            progress->checkAhead();
+    }
 
     CopyTally tally;
     SharedRun run {request, files, progress, plan, tally, sourceBytes, {}, {}, {}, {}};
@@ -540,6 +600,9 @@ CopyOutcome runCopies(const CopyRequest &request, FileOperations &files, CopyPro
             // holds what the run counts as written.
             outcome.writeOut = files.writeOut(&watch);
         }
+        // A stick may say it has written what it never kept: only reading back tells.
+        if (outcome.writeOut.ok() && files.checksCopies() && tally.made() > 0)
+            checkCopies(request, files, tally, sourceBytes, progress, outcome);
         outcome.made = tally.made();
     }
     outcome.failed = tally.failed();

@@ -49,6 +49,21 @@ public:
     // Asked during the final wait: the run stops waiting, and its copies may not be on the device
     // yet. A batch's wait is stopped by cancelRequested(), as the copies are.
     virtual bool stopWaitingRequested() const { return false; }
+    // Right after runStarted(), where the copies are to be read back from the device once they
+    // are written out: the run has a third phase ahead.
+    virtual void checkAhead() { }
+    // After the final wait, where the copies are read back from the device: the check of
+    // `copies` made copies of `bytes` in all begins. It counts as part of the final wait, and
+    // stopWaitingRequested() stops it.
+    virtual void checkStarted(qint64 copies, qint64 bytes)
+    {
+        Q_UNUSED(copies)
+        Q_UNUSED(bytes)
+    }
+    // Bytes read back since the last call.
+    virtual void bytesChecked(qint64 bytes) { Q_UNUSED(bytes) }
+    // A copy was read back: the same as its source (`good`), or not.
+    virtual void copyChecked(bool good) { Q_UNUSED(good) }
 };
 
 // Sources up to this size are copied on two threads when the file operations allow it.
@@ -57,6 +72,8 @@ inline constexpr qint64 kLargestParallelSource = qint64(8) << 20;
 // One whole run: makes the folders and copies, then waits until the copies made are on the
 // device. When the file operations allow it and the source is no larger than
 // kLargestParallelSource, the copies are made on two threads; the outcome is the same as on one.
+// Where the file operations check the copies, each copy made is then read back from the device,
+// and one that the device did not keep counts as failed.
 // The run ends with the one message that closingMessage() makes of the outcome.
 CopyOutcome runCopies(const CopyRequest &request, FileOperations &files,
                       CopyProgress *progress = nullptr);

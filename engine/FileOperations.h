@@ -27,6 +27,12 @@ enum class FileProblem {
     // The file system has no free inode left: it takes no new file or folder, however much
     // space it has (the system says ENOSPC for both).
     NoFreeInodes,
+    // Read back from the device, the copy is not the bytes it was made from: other bytes, or
+    // fewer. Counterfeit and worn-out sticks take every write and keep something else.
+    DifferentOnDevice,
+    // The copy could not be read back from the device; FileStatus::systemError holds the errno
+    // value.
+    UnreadableOnDevice,
 };
 
 struct FileStatus
@@ -84,6 +90,16 @@ class WriteOutControl
 public:
     virtual ~WriteOutControl() = default;
     virtual void stillWaiting() { }
+    virtual bool stopRequested() const = 0;
+};
+
+// Watches the reading back of the copies: it hears the bytes read, piece by piece, and may stop
+// the check between two pieces.
+class CheckControl
+{
+public:
+    virtual ~CheckControl() = default;
+    virtual void bytesChecked(qint64 bytes) = 0;
     virtual bool stopRequested() const = 0;
 };
 
@@ -149,6 +165,23 @@ public:
     {
         Q_UNUSED(target)
         return FileStatus::of(FileProblem::NotOnDevice);
+    }
+
+    // Whether the run's copies are to be read back from the device before they count as
+    // written: where the device is not known to be the machine's own fixed disk, it may be a
+    // stick that takes every write and keeps other bytes. Asked after the copies are made.
+    virtual bool checksCopies() const { return false; }
+    // After a write-out that succeeded: reads the copy under `target` back from the device, not
+    // from memory, and compares it with the bytes it was made from, which a source changed since
+    // does not alter. `key` is the copy's CopyControl::holdKey(). Gives DifferentOnDevice or
+    // UnreadableOnDevice for a copy that the device did not keep, Cancelled when `control`
+    // stopped the check.
+    virtual FileStatus checkCopy(qint64 key, const QString &target, CheckControl *control)
+    {
+        Q_UNUSED(key)
+        Q_UNUSED(target)
+        Q_UNUSED(control)
+        return FileStatus::success();
     }
 
     // True when makeFolder and copyFile may be called from two threads at once, between

@@ -4,7 +4,9 @@
 #include "linux/DataCopier.h"
 #include "linux/SyscallHelpers.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
@@ -83,6 +85,22 @@ DescriptorBudget descriptorBudget(LinuxSyscalls &sys)
     const std::size_t spare = open > kKeptFree ? std::size_t(open - kKeptFree) : 0;
     const std::size_t waiting = std::min(spare / 4, kMostWaitingToClose);
     return {std::min((spare - waiting) / 2, kMostHeld), waiting};
+}
+
+// A copy is read back in pieces this small, so that a stop lands within a fraction of a second
+// even on a stick that reads a few megabytes a second; the kernel's read-ahead keeps the device
+// busy between them.
+constexpr size_t kCheckPiece = size_t(128) << 10;
+
+// The adversary is a medium that keeps other bytes, not a person who crafts them: a fast digest
+// does.
+constexpr QCryptographicHash::Algorithm kDigest = QCryptographicHash::Md5;
+
+bool inMemory(LinuxSyscalls &sys, int folderFd)
+{
+    constexpr decltype(statfs::f_type) kTmpfs = 0x01021994, kRamfs = 0x858458f6;
+    struct statfs fs;
+    return sys.statFileSystem(folderFd, &fs) == 0 && (fs.f_type == kTmpfs || fs.f_type == kRamfs);
 }
 
 QByteArray withoutTrailingSeparators(QByteArray path)
@@ -300,6 +318,111 @@ bool LinuxFileOperations::hasRoomFor(qint64 copies, qint64 bytes)
     return fit >= copies;
 }
 
+bool LinuxFileOperations::checksCopies() const
+{
+    return m_checkCopies.load();
+}
+
+// Takes the digest of the source as the copy `key` was made from it, once per state of the
+// source. Its bytes are in memory still, from the copy.
+void LinuxFileOperations::noteSource(qint64 key, const SourceSnapshot &snapshot,
+                                     const SourceFile &watched)
+{
+    const std::lock_guard<std::mutex> lock(m_digestLock);
+    const auto [known, isNew] = m_digestOfSource.try_emplace(snapshot, m_digests.size());
+    if (isNew)
+        m_digests.push_back({digestOf(*snapshot, watched), snapshot->size()});
+    if (known->second > 0)
+        m_digestOfCopy[key] = known->second;
+}
+
+QByteArray LinuxFileOperations::digestOf(const SourceState &source, const SourceFile &watched) const
+{
+    QCryptographicHash hash(kDigest);
+    const SourceView view = source.view();
+    if (view.bytes) {
+        hash.addData(QByteArrayView(view.bytes, qsizetype(view.size)));
+        return hash.result();
+    }
+    const std::unique_ptr<char[]> buffer(new char[kCheckPiece]);
+    for (off_t done = 0; done < view.size;) {
+        const ssize_t n =
+            m_sys->readAt(view.fd, buffer.get(),
+                          size_t(std::min<off_t>(off_t(kCheckPiece), view.size - done)), done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return QByteArray();
+        hash.addData(QByteArrayView(buffer.get(), qsizetype(n)));
+        done += n;
+    }
+    return watched.checkUnchanged(source) ? hash.result() : QByteArray();
+}
+
+FileStatus LinuxFileOperations::checkCopy(qint64 key, const QString &target, CheckControl *control)
+{
+    SourceDigest made;
+    {
+        const std::lock_guard<std::mutex> lock(m_digestLock);
+        const auto other = m_digestOfCopy.find(key);
+        const std::size_t which = other == m_digestOfCopy.end() ? 0 : other->second;
+        if (which >= m_digests.size())
+            return FileStatus::success(); // not made in this run's checked copying
+        made = m_digests[which];
+    }
+    // What the copy was made from is no longer known: it cannot be told right or wrong.
+    if (made.digest.isEmpty())
+        return FileStatus::of(FileProblem::SourceChanged);
+    const Place place = resolve(target);
+    if (!place.status) {
+        return place.status.problem == FileProblem::SystemError
+            ? FileStatus {FileProblem::UnreadableOnDevice, place.status.systemError}
+            : place.status;
+    }
+    const int fd = m_sys->openAt(place.folder.fd(), place.name.constData(),
+                                 O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (fd < 0)
+        return {FileProblem::UnreadableOnDevice, errno};
+    const FileStatus status = readBack(fd, made.digest, made.size, control);
+    m_sys->closeFd(fd);
+    return status;
+}
+
+// Reads the open copy from the device and compares it with the digest of what it was made from.
+FileStatus LinuxFileOperations::readBack(int fd, const QByteArray &digest, off_t size,
+                                         CheckControl *control)
+{
+    struct stat st;
+    if (m_sys->statFd(fd, &st) != 0)
+        return {FileProblem::UnreadableOnDevice, errno};
+    if (st.st_size != size)
+        return FileStatus::of(FileProblem::DifferentOnDevice);
+    // The write-out has made its pages clean, so they can go: what is read then comes from the
+    // device. Dropped after the reading too, so that a check of many copies fills no memory.
+    m_sys->dropCachedPages(fd);
+    const auto dropAgain = qScopeGuard([this, fd] { m_sys->dropCachedPages(fd); });
+    QCryptographicHash hash(kDigest);
+    const std::unique_ptr<char[]> buffer(new char[kCheckPiece]);
+    for (off_t done = 0; done < size;) {
+        if (control && control->stopRequested())
+            return FileStatus::of(FileProblem::Cancelled);
+        const ssize_t n = m_sys->readAt(
+            fd, buffer.get(), size_t(std::min<off_t>(off_t(kCheckPiece), size - done)), done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return {FileProblem::UnreadableOnDevice, errno};
+        if (n == 0)
+            return FileStatus::of(FileProblem::DifferentOnDevice); // shorter than it says
+        hash.addData(QByteArrayView(buffer.get(), qsizetype(n)));
+        done += n;
+        if (control)
+            control->bytesChecked(n);
+    }
+    return hash.result() == digest ? FileStatus::success()
+                                   : FileStatus::of(FileProblem::DifferentOnDevice);
+}
+
 qint64 LinuxFileOperations::beginRun(const QString &source, const QString &outputFolder)
 {
     endRun();
@@ -334,6 +457,11 @@ qint64 LinuxFileOperations::beginRun(const QString &source, const QString &outpu
     m_heldLimit = budget.heldCopies;
     m_asksBeforeLook = 0;
     m_abandoned.setMostWaiting(budget.waitingToClose);
+    // Sticks and cards may take every write and keep other bytes; only the machine's own disk
+    // is trusted to keep what it was given. A folder in memory (tmpfs, ramfs) has no device to
+    // lie: reading it back would read the same pages.
+    m_checkCopies =
+        m_root.isOpen() && !inMemory(*m_sys, m_root.fd()) && !m_sys->isFixedDisk(m_rootDevice);
     const SourceFile::Look first = m_runSource.open(QFile::encodeName(source));
     return first.snapshot ? qint64(first.snapshot->size()) : 0;
 }
@@ -348,6 +476,13 @@ void LinuxFileOperations::endRun()
         m_heldBytes = 0;
     }
     m_writtenAtStart.clear();
+    m_checkCopies = false;
+    {
+        const std::lock_guard<std::mutex> lock(m_digestLock);
+        m_digests.clear();
+        m_digestOfSource.clear();
+        m_digestOfCopy.clear();
+    }
     m_abandoned.waitUntilClosed();
     m_runSource.close();
     for (const auto &[device, fd] : m_otherDevices)
@@ -542,9 +677,14 @@ FileStatus LinuxFileOperations::copyInto(const SourceSnapshot &snapshot, const S
     if (const FileStatus status = file->finish(granted); !status)
         return status;
     giveAccess(*m_sys, file->fd(), access);
+    const qint64 key = control ? control->holdKey() : -1;
+    // A folder beneath the output folder may be a stick's mount point on a fixed disk.
+    if (m_inRun && key >= 0 && !m_checkCopies.load() && file->own().st_dev != m_rootDevice)
+        noteDevice(file->own().st_dev, folder);
+    if (m_inRun && key >= 0 && m_checkCopies.load())
+        noteSource(key, snapshot, watched);
     // A replacement waits until its data are on the device; many wait behind one write-out of
     // the file system, where one each would cost a journal commit per copy.
-    const qint64 key = control ? control->holdKey() : -1;
     const bool holding = mayHold && m_inRun && key >= 0 && m_heldLimit > 0 && file->isUnnamed();
     const FileStatus placed = namingProblem(folder, file->place(original, holding));
     if (placed.problem == FileProblem::Held) {
@@ -615,6 +755,8 @@ void LinuxFileOperations::noteDevice(dev_t device, int folderFd)
             return;
     }
     const int fd = m_sys->openAt(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (!m_sys->isFixedDisk(device))
+        m_checkCopies = true;
     if (fd >= 0)
         m_otherDevices.emplace_back(device, fd);
     else if (m_devicesStatus.ok())

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -63,6 +64,8 @@ public:
     void placeHeld(HeldOutcomes &outcomes, WriteOutControl *control) override;
     FileStatus confirmOnDevice(const QString &target) override;
     bool hasRoomFor(qint64 copies, qint64 bytes) override;
+    bool checksCopies() const override;
+    FileStatus checkCopy(qint64 key, const QString &target, CheckControl *control) override;
 
 private:
     // Where a name goes: an open folder and the last component, or why there is no such place.
@@ -88,6 +91,9 @@ private:
     FileStatus waitForDevices(const std::vector<int> &fds, WriteOutControl *control);
     bool foldsWithOtherSpelling(int folderFd, const QByteArray &name) const;
     SourceAccess accessOf(const SourceState &source);
+    void noteSource(qint64 key, const SourceSnapshot &snapshot, const SourceFile &watched);
+    QByteArray digestOf(const SourceState &source, const SourceFile &watched) const;
+    FileStatus readBack(int fd, const QByteArray &digest, off_t size, CheckControl *control);
 
     // Shared with the write-outs that a stopped wait left behind; owned only when they are the
     // real calls, which such a write-out may go on using after this object is gone.
@@ -133,6 +139,23 @@ private:
         SourceSnapshot source;
         QString target;
     };
+    // Where the copies are read back: what each was made from, as a digest of the source's bytes
+    // taken once per state of the source, so that a source changed since is not taken for a
+    // device that kept other bytes. Most runs see one state; copies made from another are
+    // listed by their key.
+    std::atomic<bool> m_checkCopies {false};
+    struct SourceDigest
+    {
+        QByteArray digest; // empty when the source changed while it was read for it
+        off_t size;
+    };
+    std::mutex m_digestLock;
+    std::vector<SourceDigest> m_digests;
+    // By the state of the source: held weakly, so that a state no copy uses any more closes its
+    // descriptor and frees its bytes, and never compared by an address that may be reused.
+    std::map<std::weak_ptr<const SourceState>, std::size_t, std::owner_less<>> m_digestOfSource;
+    std::map<qint64, std::size_t> m_digestOfCopy; // where not the first
+
     mutable std::mutex m_heldLock;
     std::vector<HeldCopy> m_held;
     qint64 m_heldBytes = 0;

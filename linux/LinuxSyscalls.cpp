@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -310,6 +312,77 @@ long long sectorsWrittenBy(dev_t device)
 }
 
 } // namespace
+
+namespace {
+
+std::string blockDevicePath(dev_t device)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/sys/dev/block/%u:%u", major(device), minor(device));
+    return path;
+}
+
+// A block device's sysfs folder names the way to it: ".../usb2/2-1/.../block/sdb",
+// ".../ata1/host0/.../block/sda", ".../nvme/nvme0/nvme0n1", ".../virtio1/block/vda", and
+// "/sys/devices/virtual/block/loop0" for a device of the kernel's own making.
+bool fixedBlockDevice(const std::string &sysPath, int depth)
+{
+    char resolved[PATH_MAX];
+    if (depth > 4 || !::realpath(sysPath.c_str(), resolved))
+        return false;
+    std::string path = resolved;
+    struct stat st;
+    if (::stat((path + "/partition").c_str(), &st) == 0)
+        path.erase(path.rfind('/')); // a partition's disk holds it
+    // Device-mapper and RAID devices are made of others, each of which must be fixed.
+    if (DIR *slaves = ::opendir((path + "/slaves").c_str())) {
+        bool any = false;
+        bool all = true;
+        while (const dirent *entry = ::readdir(slaves)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            any = true;
+            all = all && fixedBlockDevice(path + "/slaves/" + entry->d_name, depth + 1);
+        }
+        ::closedir(slaves);
+        if (any)
+            return all;
+    }
+    char removable[16];
+    if (!readSmallFile((path + "/removable").c_str(), removable, sizeof removable) ||
+        removable[0] != '0')
+        return false;
+    for (const char *carried : {"/usb", "/mmc", "/memstick", "/firewire"}) {
+        if (path.find(carried) != std::string::npos)
+            return false;
+    }
+    for (const char *fixed : {"/ata", "/nvme", "/virtio", "/end_device-", "/sas_"}) {
+        if (path.find(fixed) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool LinuxSyscalls::isFixedDisk(dev_t device)
+{
+    struct stat st;
+    if (::stat(blockDevicePath(device).c_str(), &st) == 0)
+        return fixedBlockDevice(blockDevicePath(device), 0);
+    dev_t source = 0;
+    return mountSourceDevice(device, source) && fixedBlockDevice(blockDevicePath(source), 0);
+}
+
+int LinuxSyscalls::dropCachedPages(int fd)
+{
+    const int error = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    if (error != 0) {
+        errno = error;
+        return -1;
+    }
+    return 0;
+}
 
 long long LinuxSyscalls::deviceSectorsWritten(dev_t device)
 {

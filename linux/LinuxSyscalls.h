@@ -57,6 +57,14 @@ public:
     // file systems without a device number of their own: btrfs, FUSE on a block device); -1 where
     // no block device stands behind it (memory, network).
     virtual long long deviceSectorsWritten(dev_t device);
+    // Whether the file system `device` lies on the machine's own fixed disk: a disk that is not
+    // removable, on a SATA, NVMe, SAS or virtio transport (or a device-mapper or RAID device made
+    // of such disks only), by sysfs. False for USB and MMC/SD devices, removable ones, loop
+    // devices, file systems without a block device and whatever cannot be told.
+    virtual bool isFixedDisk(dev_t device);
+    // Drops the file's pages from the page cache where they are clean (posix_fadvise
+    // POSIX_FADV_DONTNEED), so that the next read comes from the device.
+    virtual int dropCachedPages(int fd);
     // Raises the process's limit on open descriptors toward `wanted` where the system lets it,
     // and gives the limit then (RLIMIT_NOFILE; -1 for no limit).
     virtual long long openFileLimit(long long wanted);

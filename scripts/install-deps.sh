@@ -10,11 +10,12 @@ source "$(dirname "$0")/lib.sh"
 # e2fsprogs and mount give the tests a file system of their own on a loop device, exfatprogs and
 # exfat-fuse an exFAT one like a stick's (names that differ in case are one name there), and
 # btrfs-progs a btrfs one (its files are numbered apart from its device); nbdkit and libnbd-bin
-# (nbdfuse) make a slow stick that fails on demand;
+# (nbdfuse) make a slow stick that fails on demand, and nbdkit-plugin-python a counterfeit one that
+# keeps less than it says;
 # dbus-daemon runs the private session bus of the desktop-shell tests; openbox, wmctrl and xdotool
 # are the window manager under Xvfb that closes the main window during a run, and click and type
 # there, in tests/window/tst_closebox.cpp.
-packages=(cmake g++ make ninja-build clang-format e2fsprogs mount exfatprogs exfat-fuse btrfs-progs nbdkit libnbd-bin qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
+packages=(cmake g++ make ninja-build clang-format e2fsprogs mount exfatprogs exfat-fuse btrfs-progs nbdkit libnbd-bin nbdkit-plugin-python qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
           desktop-file-utils appstream xvfb xauth x11-utils dbus-daemon openbox wmctrl xdotool)
 
 mapfile -t missing < <(missing_packages "${packages[@]}")

@@ -50,21 +50,31 @@ double doneCount(const RunProgress::State &state)
 
 double doneFraction(const RunProgress::State &state)
 {
+    if (state.checking) {
+        return state.checkBytes > 0
+            ? std::clamp(double(state.checkedBytes) / double(state.checkBytes), 0.0, 1.0)
+            : state.toCheck > 0
+            ? std::clamp(double(state.checked) / double(state.toCheck), 0.0, 1.0)
+            : 1.0;
+    }
     return (writtenFraction(state) + onDeviceFraction(state)) / 2;
 }
 
 void ProgressEstimate::add(qint64 ms, const RunProgress::State &state)
 {
-    const Phase phase = state.writingOut ? Phase::FinalWait
-        : state.waitingForDevice         ? Phase::BatchWait
-                                         : Phase::Copying;
+    const Phase phase = state.checking ? Phase::Check
+        : state.writingOut             ? Phase::FinalWait
+        : state.waitingForDevice       ? Phase::BatchWait
+                                       : Phase::Copying;
     const bool turned = phase != m_phase;
     m_phase = phase;
     if (turned && phase != Phase::Copying)
         m_wait.clear();
     // The final wait's time left rests on its own pace alone, and shows again once it has that.
-    if (turned && phase == Phase::FinalWait)
+    if (turned && (phase == Phase::FinalWait || phase == Phase::Check))
         m_shownSeconds = -1;
+    if (phase == Phase::Check)
+        m_check.add(ms, double(state.checkedBytes));
     if (phase == Phase::Copying) {
         // The copying's own clock: the run's, less the batch waits, so that a wait neither slows
         // the copying's pace nor makes it jump when the copies go on.
@@ -90,6 +100,8 @@ void ProgressEstimate::add(qint64 ms, const RunProgress::State &state)
     m_shownAtMs = ms;
     if (phase == Phase::Copying) {
         m_shownSpeed = m_writing.perSecond();
+    } else if (phase == Phase::Check) {
+        m_shownSpeed = m_check.perSecond();
     } else if (deviceTells(state)) {
         // The wait's own pace once it has a second of it; until then the device's last seconds.
         const double waitPace = m_wait.perSecond();
@@ -120,6 +132,8 @@ double ProgressEstimate::copyingSecondsLeft(const RunProgress::State &state) con
 
 double ProgressEstimate::estimate(const RunProgress::State &state) const
 {
+    if (m_phase == Phase::Check)
+        return writeOutSecondsLeft(m_check, state.checkBytes - state.checkedBytes);
     if (m_phase != Phase::Copying && !deviceTells(state))
         return -1;
     if (m_phase == Phase::FinalWait)
@@ -234,6 +248,21 @@ QString writeOutText(const RunProgress::State &state)
     QString text = QStringLiteral("Сохранение на диск…");
     if (state.onDevice >= 0 && leftForDevice(state) > 0)
         text += QStringLiteral(" осталось ") + byteSizeText(leftForDevice(state));
+    return text;
+}
+
+QString checkText(const RunProgress::State &state)
+{
+    return QStringLiteral("Проверка копий… %1 из %2")
+        .arg(groupedNumber(qMin(state.checked + 1, state.toCheck)), groupedNumber(state.toCheck));
+}
+
+QString checkCountText(const RunProgress::State &state)
+{
+    QString text = QStringLiteral("Проверено %1 из %2")
+                       .arg(groupedNumber(state.checked), groupedNumber(state.toCheck));
+    if (state.checkFailed > 0)
+        text += QStringLiteral(", не совпало %1").arg(groupedNumber(state.checkFailed));
     return text;
 }
 

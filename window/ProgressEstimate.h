@@ -23,12 +23,14 @@ inline constexpr qint64 kRisesApartMs = 5000;
 inline constexpr double kIdleDevicePace = 1 << 20;
 
 // How much of the run is done, from 0 to 1: by bytes, or by copies when the source is empty.
+// The reading back of the copies, a phase of its own, has its own share from 0 to 1.
 // Writing a byte and its reaching the device count half each, so that the waits for the device
 // have their share of the bar; where the device cannot tell, by the writing alone.
 double doneFraction(const RunProgress::State &state);
 
 // The speed and the time left of a run, from looks at its state a few times a second.
 //
+// In the check, the speed is the reading back's, and the time left its rest at that pace.
 // Copying: the speed is the writing's over the last few seconds of copying; a batch wait for the
 // device is no copying, and its time is left out of that pace. Any wait for the device: the speed
 // is the device's own over the last few seconds, the wait's alone once it has lasted a second.
@@ -56,7 +58,7 @@ public:
     double secondsLeft() const { return m_shownSeconds; }
 
 private:
-    enum class Phase { Copying, BatchWait, FinalWait };
+    enum class Phase { Copying, BatchWait, FinalWait, Check };
 
     double estimate(const RunProgress::State &state) const;
     double copyingSecondsLeft(const RunProgress::State &state) const;
@@ -67,6 +69,7 @@ private:
     RecentPace m_writing; // by the run's time less its batch waits
     RecentPace m_device; // bytes on the device, by the run's time
     RecentPace m_wait; // the same in the wait in hand
+    RecentPace m_check; // bytes read back
     bool m_deviceHeard = false;
     qint64 m_copyingMs = 0;
     double m_rawSeconds = -1;
@@ -90,6 +93,11 @@ qint64 leftForDevice(const RunProgress::State &state);
 
 // "Сохранение на диск…", with what is left to write when it is known.
 QString writeOutText(const RunProgress::State &state);
+
+// "Проверка копий…", with the copy being read back of all to be.
+QString checkText(const RunProgress::State &state);
+// "Проверено N из M", and ", не совпало K" once a copy has read back wrong.
+QString checkCountText(const RunProgress::State &state);
 
 // "Записано N из M", N counting files (a copy that replaced an earlier one of the run adds none),
 // and ", не удалось K" once a copy has failed.

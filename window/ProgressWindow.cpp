@@ -24,8 +24,12 @@ constexpr int kBarSteps = 1000;
 // copies it stands at half beside all the bytes written, and the phase says why.
 QString phaseText(const RunProgress::State &state)
 {
-    return state.writingOut ? QStringLiteral("Шаг 2 из 2: сохранение на диск")
-                            : QStringLiteral("Шаг 1 из 2: запись копий");
+    // Where the copies are read back, the bar starts again for that third phase.
+    const int phases = state.checkAhead ? 3 : 2;
+    if (state.checking)
+        return QStringLiteral("Шаг 3 из 3: проверка копий");
+    return state.writingOut ? QStringLiteral("Шаг 2 из %1: сохранение на диск").arg(phases)
+                            : QStringLiteral("Шаг 1 из %1: запись копий").arg(phases);
 }
 
 } // namespace
@@ -104,19 +108,28 @@ void ProgressWindow::refresh()
     if (now > 0)
         m_estimate.add(now, state);
 
-    m_countLabel->setText(countText(state));
+    m_countLabel->setText(state.checking ? checkCountText(state) : countText(state));
     m_phaseLabel->announce(phaseText(state));
-    const QString inHand =
-        state.waitingForDevice ? writeOutText(state) : isolatedName(state.copyInHand);
+    const QString inHand = state.checking ? checkText(state)
+        : state.waitingForDevice          ? writeOutText(state)
+                                          : isolatedName(state.copyInHand);
     m_copyLabel->setText(
         m_copyLabel->fontMetrics().elidedText(inHand, Qt::ElideMiddle, m_copyLabel->width()));
     // The bar never goes back: the device's count may be heard only after the first bytes, and
-    // it falls when one of the devices goes.
+    // it falls when one of the devices goes. The check of the copies is a phase of its own: the
+    // bar starts again from nothing for it.
+    if (state.checking && !m_checkShown) {
+        m_checkShown = true;
+        m_bar->setValue(0);
+    }
     m_bar->setValue(qMax(m_bar->value(), int(std::lround(doneFraction(state) * kBarSteps))));
     setWindowTitle(progressTitle(double(m_bar->value()) / kBarSteps));
     if (m_desktop)
         m_desktop->setTaskbarProgress(double(m_bar->value()) / kBarSteps);
-    if (state.sourceBytes > 0) {
+    if (state.checking && state.checkBytes > 0) {
+        m_bytesLabel->setText(bytesDoneText(state.checkedBytes, state.checkBytes));
+        m_speedLabel->setText(speedText(m_estimate.speed()));
+    } else if (state.sourceBytes > 0) {
         m_bytesLabel->setText(
             bytesDoneText(state.bytes, qint64(double(state.planned) * double(state.sourceBytes))));
         m_speedLabel->setText(speedText(m_estimate.speed()));

@@ -49,4 +49,5 @@ private:
     QLabel *m_noteLabel;
     QPushButton *m_cancelButton;
     QTimer m_refreshTimer;
+    bool m_checkShown = false;
 };

@@ -66,6 +66,25 @@ void RunProgress::waitForDeviceEnded()
     m_waiting.store(false);
 }
 
+void RunProgress::checkStarted(qint64 copies, qint64 bytes)
+{
+    m_toCheck.store(copies, std::memory_order_relaxed);
+    m_checkBytes.store(bytes, std::memory_order_relaxed);
+    m_checking.store(true);
+}
+
+void RunProgress::bytesChecked(qint64 bytes)
+{
+    m_checkedBytes.fetch_add(bytes, std::memory_order_relaxed);
+}
+
+void RunProgress::copyChecked(bool good)
+{
+    if (!good)
+        m_checkFailed.fetch_add(1, std::memory_order_relaxed);
+    m_checked.fetch_add(1, std::memory_order_relaxed);
+}
+
 void RunProgress::requestCancel()
 {
     if (m_writingOut.load())
@@ -105,6 +124,13 @@ RunProgress::State RunProgress::state() const
         state.waitMs = qMax<qint64>(0, steadyMs() - m_waitStartMs.load(std::memory_order_relaxed));
     state.waitedMs = m_waitedMs.load(std::memory_order_relaxed);
     state.stopWaitingRequested = stopWaitingRequested();
+    state.checking = m_checking.load();
+    state.checkAhead = m_checkAhead.load(std::memory_order_relaxed) || state.checking;
+    state.toCheck = m_toCheck.load(std::memory_order_relaxed);
+    state.checkBytes = m_checkBytes.load(std::memory_order_relaxed);
+    state.checked = m_checked.load(std::memory_order_relaxed);
+    state.checkFailed = m_checkFailed.load(std::memory_order_relaxed);
+    state.checkedBytes = m_checkedBytes.load(std::memory_order_relaxed);
     const QMutexLocker locker(&m_nameLock);
     state.copyInHand = m_copyInHand;
     return state;

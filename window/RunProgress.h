@@ -29,6 +29,15 @@ public:
         qint64 waitMs = 0; // how long the wait in hand has gone on
         qint64 waitedMs = 0; // the batch waits that have ended, in all: no copying then
         bool stopWaitingRequested = false;
+        // The copies are read back from the device, after the final wait: how many and how many
+        // bytes in all, how many of them have been read back (as written, or not) and the bytes.
+        bool checkAhead = false; // the copies will be read back once written out
+        bool checking = false;
+        qint64 toCheck = 0;
+        qint64 checkBytes = 0;
+        qint64 checked = 0;
+        qint64 checkFailed = 0;
+        qint64 checkedBytes = 0;
     };
 
     explicit RunProgress(qint64 planned) : m_planned(planned) { }
@@ -46,6 +55,11 @@ public:
     {
         return m_stopWaiting.load(std::memory_order_relaxed);
     }
+
+    void checkAhead() override { m_checkAhead.store(true, std::memory_order_relaxed); }
+    void checkStarted(qint64 copies, qint64 bytes) override;
+    void bytesChecked(qint64 bytes) override;
+    void copyChecked(bool good) override;
 
     // "Отмена": stops the copies (a batch's wait for the device with them), or, once they are
     // over, the final wait for the device.
@@ -70,6 +84,13 @@ private:
     std::atomic<bool> m_stopWaiting {false};
     std::atomic<qint64> m_waitStartMs {0}; // by the steady clock
     std::atomic<qint64> m_waitedMs {0};
+    std::atomic<bool> m_checkAhead {false};
+    std::atomic<bool> m_checking {false};
+    std::atomic<qint64> m_toCheck {0};
+    std::atomic<qint64> m_checkBytes {0};
+    std::atomic<qint64> m_checked {0};
+    std::atomic<qint64> m_checkFailed {0};
+    std::atomic<qint64> m_checkedBytes {0};
     mutable QMutex m_nameLock;
     QString m_copyInHand;
 };

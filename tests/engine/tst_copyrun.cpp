@@ -165,6 +165,22 @@ public:
         confirmed << relativeName(target);
         return notOnDevice.value(target);
     }
+    bool checksCopies() const override { return checks; }
+    // Reads the source's size back, unless the control stops the check first; a copy whose
+    // result is Cancelled stands for a stop heard in the middle of it.
+    FileStatus checkCopy(qint64 key, const QString &target, CheckControl *control) override
+    {
+        checkedNames << relativeName(target);
+        checkedKeys << key;
+        const FileStatus status = badOnDevice.value(target);
+        if (control) {
+            if (control->stopRequested())
+                return FileStatus::of(FileProblem::Cancelled);
+            if (status.problem != FileProblem::Cancelled)
+                control->bytesChecked(sourceBytes);
+        }
+        return status;
+    }
     void showMessage(const QString &text) { messages << text; }
     // The run as the window makes it: the copies, then the closing message.
     void run(const CopyRequest &request)
@@ -209,6 +225,10 @@ public:
     QSet<QString> fullWhileHeld;
     Failing notOnDevice; // what confirmOnDevice says of a target; the others are on the device
     QStringList confirmed;
+    bool checks = false; // the copies are read back from the device
+    Failing badOnDevice; // what checkCopy says of a target; the others read back as written
+    QStringList checkedNames;
+    QList<qint64> checkedKeys;
     Timeline *timeline = nullptr;
     // On two threads, the copy at each even place below this one ends only after the copy at
     // the next place: a pair's later copy is made first.
@@ -343,7 +363,28 @@ public:
         ++batchEnds;
         note(timeline, "waited");
     }
-    bool stopWaitingRequested() const override { return stopWaiting; }
+    bool stopWaitingRequested() const override
+    {
+        const QMutexLocker locker(&m_lock);
+        return stopWaiting || checkedGood + checkedBad >= stopAfterChecks;
+    }
+    void checkStarted(qint64 copies, qint64 bytes) override
+    {
+        const QMutexLocker locker(&m_lock);
+        checkStarts << QString("%1 × %2").arg(copies).arg(bytes);
+        if (finalWaits == 0)
+            ++waitsOutOfTurn;
+    }
+    void bytesChecked(qint64 bytes) override
+    {
+        const QMutexLocker locker(&m_lock);
+        this->checkedBytes += bytes;
+    }
+    void copyChecked(bool good) override
+    {
+        const QMutexLocker locker(&m_lock);
+        ++(good ? checkedGood : checkedBad);
+    }
 
     qint64 stopAfterCopies = std::numeric_limits<qint64>::max();
     qint64 stopAtByte = std::numeric_limits<qint64>::max();
@@ -364,6 +405,11 @@ public:
     // without its beginning.
     int waitsOutOfTurn = 0;
     bool stopWaiting = false;
+    qint64 stopAfterChecks = std::numeric_limits<qint64>::max(); // the check stops after these
+    QStringList checkStarts;
+    qint64 checkedBytes = 0;
+    qint64 checkedGood = 0;
+    qint64 checkedBad = 0;
     Timeline *timeline = nullptr;
 
 private:
@@ -483,6 +529,8 @@ private slots:
     void fullDiskWhileHeld();
     void failedWriteOut_data();
     void failedWriteOut();
+    void readBack_data();
+    void readBack();
     void madeRanges_data();
     void madeRanges();
 };
@@ -1992,6 +2040,134 @@ void TestCopyRun::failedWriteOut()
     QCOMPARE(::closingMessage(request, outcome).split(u'\n'), lines);
     QCOMPARE(outcome.made + outcome.failed, outcome.planned);
     QCOMPARE(progress.finalWaits, 1);
+}
+
+// Where the device may lie, each copy made is read back after the final wait; one that the
+// device did not keep is a failed copy, never "written".
+void TestCopyRun::readBack_data()
+{
+    QTest::addColumn<bool>("checks");
+    QTest::addColumn<Failing>("failing");
+    QTest::addColumn<FileStatus>("writeOut");
+    QTest::addColumn<Failing>("badOnDevice");
+    QTest::addColumn<qint64>("stopAfterChecks");
+    QTest::addColumn<QStringList>("checked"); // the copies read back, in order
+    QTest::addColumn<qint64>("checkedGood");
+    QTest::addColumn<QStringList>("lines");
+
+    const qint64 never = std::numeric_limits<qint64>::max();
+    const FileStatus different = FileStatus::of(FileProblem::DifferentOnDevice);
+    const FileStatus unreadable {FileProblem::UnreadableOnDevice, EIO};
+    const QString differs =
+        QStringLiteral(": на носителе другие данные (носитель неисправен или поддельный)");
+    const QString faulty =
+        QStringLiteral("Носитель, по-видимому, неисправен или поддельный: ни одна копия не "
+                       "прочиталась с него такой, какой была записана.");
+    const QStringList all {"a", "b", "c"};
+
+    QTest::newRow("a fixed disk: nothing read back")
+        << false << Failing() << FileStatus() << outFailing({{"b", different}}) << never
+        << QStringList() << qint64(0) << QStringList {kSuccess + "\u2068/out\u2069"};
+    QTest::newRow("every copy reads back as written")
+        << true << Failing() << FileStatus() << Failing() << never << all << qint64(3)
+        << QStringList {kSuccess + "\u2068/out\u2069"};
+    QTest::newRow("one byte different in b")
+        << true << Failing() << FileStatus() << outFailing({{"b", different}}) << never << all
+        << qint64(2)
+        << QStringList {"Ошибка. Записано 2 из 3 копий в \u2068/out\u2069", kFailedHeader,
+                        "«⁨b⁩»" + differs};
+    QTest::newRow("an input/output error reading c back")
+        << true << Failing() << FileStatus() << outFailing({{"c", unreadable}}) << never << all
+        << qint64(2)
+        << QStringList {"Ошибка. Записано 2 из 3 копий в \u2068/out\u2069", kFailedHeader,
+                        "«⁨c⁩»: не читается с носителя"};
+    QTest::newRow("a copy that failed is not read back")
+        << true << outFailing({{"a", systemError(EACCES)}}) << FileStatus()
+        << outFailing({{"c", different}}) << never << QStringList {"b", "c"} << qint64(1)
+        << QStringList {"Ошибка. Записано 1 из 3 копий в \u2068/out\u2069", kFailedHeader,
+                        "«⁨a⁩»: нет доступа", "«⁨c⁩»" + differs};
+    QTest::newRow("nothing reads back: the medium is faulty")
+        << true << Failing() << FileStatus()
+        << outFailing({{"a", different}, {"b", unreadable}, {"c", different}}) << never << all
+        << qint64(0) << QStringList {kError, "«⁨a⁩»" + differs, faulty};
+    QTest::newRow("one good among bad ones: the copies are named, not the medium")
+        << true << Failing() << FileStatus() << outFailing({{"a", different}, {"c", unreadable}})
+        << never << all << qint64(1)
+        << QStringList {"Ошибка. Записано 1 из 3 копий в \u2068/out\u2069", kFailedHeader,
+                        "«⁨a⁩»" + differs,
+                        "«⁨c⁩»: не читается с носителя"};
+    QTest::newRow("stopped after the first copy")
+        << true << Failing() << FileStatus() << Failing() << qint64(1) << QStringList {"a"}
+        << qint64(1)
+        << QStringList {"Проверка копий прервана. Записано 3 из 3 копий в \u2068/out\u2069, из них "
+                        "проверено 1."};
+    QTest::newRow("stopped after a bad copy: no verdict on the medium")
+        << true << Failing() << FileStatus() << outFailing({{"a", different}}) << qint64(1)
+        << QStringList {"a"} << qint64(0)
+        << QStringList {"Проверка копий прервана. Записано 2 из 3 копий в \u2068/out\u2069, из них "
+                        "проверено 0.",
+                        kFailedHeader, "«⁨a⁩»" + differs};
+    QTest::newRow("stopped while b was read")
+        << true << Failing() << FileStatus()
+        << outFailing({{"b", FileStatus::of(FileProblem::Cancelled)}}) << never
+        << QStringList {"a", "b"} << qint64(1)
+        << QStringList {"Проверка копий прервана. Записано 3 из 3 копий в \u2068/out\u2069, из них "
+                        "проверено 1."};
+    QTest::newRow("the wait stopped: nothing read back")
+        << true << Failing() << FileStatus::of(FileProblem::Cancelled) << Failing() << never
+        << QStringList() << qint64(0)
+        << QStringList {
+               "Ожидание записи на диск прервано. Создано 3 из 3 копий в \u2068/out\u2069, но они, "
+               "возможно, ещё не сохранены на диске.",
+               "Не извлекайте носитель и не выключайте компьютер, пока система не "
+               "закончит запись."};
+}
+
+void TestCopyRun::readBack()
+{
+    QFETCH(bool, checks);
+    QFETCH(Failing, failing);
+    QFETCH(FileStatus, writeOut);
+    QFETCH(Failing, badOnDevice);
+    QFETCH(qint64, stopAfterChecks);
+    QFETCH(QStringList, checked);
+    QFETCH(qint64, checkedGood);
+    QFETCH(QStringList, lines);
+
+    const CopyRequest request = list(CopyMode::ListFlat, "\r\na\r\nb\r\nc\r\n");
+    RecordingHost host;
+    host.checks = checks;
+    host.failing = failing;
+    host.writeOutResult = writeOut;
+    host.badOnDevice = badOnDevice;
+    host.sourceBytes = 300;
+    RecordingProgress progress;
+    progress.stopAfterChecks = stopAfterChecks;
+    const CopyOutcome outcome = runCopies(request, host, &progress);
+
+    QCOMPARE(host.checkedNames, checked);
+    QCOMPARE(::closingMessage(request, outcome).split(u'\n'), lines);
+    QCOMPARE(outcome.checked, checkedGood);
+    QCOMPARE(outcome.checkRan, !checked.isEmpty());
+    QCOMPARE(outcome.made + outcome.failed, outcome.planned);
+    // Each copy is read back under its own key, the one it was made with.
+    for (qsizetype i = 0; i < host.checkedKeys.size(); ++i)
+        QCOMPARE(host.checkedKeys.at(i),
+                 qint64(QStringList({"a", "b", "c"}).indexOf(host.checkedNames.at(i))));
+    // The check follows the final wait, and the progress hears every copy and byte read back.
+    QCOMPARE(progress.waitsOutOfTurn, 0);
+    QCOMPARE(progress.checkStarts.size(), outcome.checkRan ? 1 : 0);
+    if (outcome.checkRan)
+        QCOMPARE(progress.checkStarts.first(),
+                 QString("%1 × %2").arg(3 - failing.size()).arg((3 - failing.size()) * 300));
+    QCOMPARE(progress.checkedGood, checkedGood);
+    QCOMPARE(progress.checkedGood + progress.checkedBad,
+             qint64(checked.size()) -
+                 (outcome.checkStopped && stopAfterChecks == std::numeric_limits<qint64>::max()
+                      ? 1
+                      : 0));
+    QCOMPARE(progress.checkedBytes, 300 * (progress.checkedGood + progress.checkedBad));
+    QCOMPARE(progress.made - progress.checkedBad, outcome.made);
 }
 
 // The tally keeps the places of the copies made as runs of consecutive places, heard in any

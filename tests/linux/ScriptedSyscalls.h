@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -143,6 +144,9 @@ public:
         if (fd >= 0 && !target && !(flags & O_PATH) && !failingSyncName.isEmpty() &&
             failingSyncName == path)
             m_failingSyncFd = fd;
+        if (fd >= 0 && !target && !(flags & (O_PATH | O_DIRECTORY)) && !readBackName.isEmpty() &&
+            readBackName == path)
+            m_readBackFd = fd;
         return fd;
     }
     int openBeneath(int dirFd, const char *path, int flags, unsigned long long resolve) override
@@ -155,6 +159,8 @@ public:
     {
         int closing = fd; // its number may be given to another file from now on
         m_failingSyncFd.compare_exchange_strong(closing, -1);
+        closing = fd;
+        m_readBackFd.compare_exchange_strong(closing, -1);
         const int result = LinuxSyscalls::closeFd(fd);
         if (fd == m_targetFd && failing == Call::Close)
             return fail();
@@ -187,16 +193,6 @@ public:
     }
     // Called after each read of that source at an offset, which gives no more than maxChunk.
     std::function<void()> afterSourceRead;
-    ssize_t readAt(int fd, void *buffer, size_t length, off_t offset) override
-    {
-        if (!afterSourceRead || !isDescribed(fd))
-            return LinuxSyscalls::readAt(fd, buffer, length, offset);
-        const ssize_t n = LinuxSyscalls::readAt(fd, buffer, limited(length), offset);
-        const int error = errno;
-        afterSourceRead();
-        errno = error;
-        return n;
-    }
     ssize_t readFd(int fd, void *buffer, size_t length) override
     {
         if (!isDescribed(fd))
@@ -209,6 +205,47 @@ public:
         std::memset(buffer, 'x', length);
         return ssize_t(length);
     }
+    // A file opened for reading by the name `readBackName` (a copy read back from the device)
+    // reads with `readBackError`, or with the byte at `readBackFlipAt` changed, or ends at
+    // `readBackEndsAt`, as a failing or counterfeit stick gives it back.
+    QByteArray readBackName;
+    int readBackError = 0;
+    off_t readBackFlipAt = -1;
+    off_t readBackEndsAt = -1;
+    ssize_t readAt(int fd, void *buffer, size_t length, off_t offset) override
+    {
+        if (afterSourceRead && isDescribed(fd)) {
+            const ssize_t n = LinuxSyscalls::readAt(fd, buffer, limited(length), offset);
+            const int error = errno;
+            afterSourceRead();
+            errno = error;
+            return n;
+        }
+        if (fd != m_readBackFd.load())
+            return LinuxSyscalls::readAt(fd, buffer, length, offset);
+        if (readBackError)
+            return failWith(readBackError);
+        if (readBackEndsAt >= 0)
+            length = size_t(std::clamp<off_t>(readBackEndsAt - offset, 0, off_t(length)));
+        const ssize_t n = LinuxSyscalls::readAt(fd, buffer, length, offset);
+        if (n > 0 && readBackFlipAt >= offset && readBackFlipAt < offset + n)
+            static_cast<char *>(buffer)[readBackFlipAt - offset] ^= 0x20;
+        return n;
+    }
+    // Whether the output's device counts as the machine's own fixed disk: 1 or 0; -1 as the
+    // system says.
+    int fixedDisk = -1;
+    std::atomic<int> dropCalls {0};
+    bool isFixedDisk(dev_t device) override
+    {
+        return fixedDisk >= 0 ? fixedDisk == 1 : LinuxSyscalls::isFixedDisk(device);
+    }
+    int dropCachedPages(int fd) override
+    {
+        ++dropCalls;
+        return LinuxSyscalls::dropCachedPages(fd);
+    }
+
     int cloneRange(int targetFd, int sourceFd, off_t offset, off_t length) override
     {
         ++cloneCalls;
@@ -415,6 +452,7 @@ private:
     ino_t m_describedInode = 0;
     std::atomic<int> m_targetFd {-1}; // abandoned files are closed on another thread
     std::atomic<int> m_failingSyncFd {-1};
+    std::atomic<int> m_readBackFd {-1};
     qint64 m_written = 0;
     int m_calls = 0;
 };

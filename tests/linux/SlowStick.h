@@ -48,19 +48,37 @@ public:
         return QString();
     }
 
+    // Why this machine cannot make a stick that keeps less than it says (setUp's keptMebibytes),
+    // or an empty string.
+    static QString missingStoreTool()
+    {
+        if (QString missing = missingTool(); !missing.isEmpty())
+            return missing;
+        QProcess dump;
+        dump.start(toolPath("nbdkit"), {"python", "--dump-plugin"});
+        if (!dump.waitForFinished(kStartMs) || dump.exitStatus() != QProcess::NormalExit ||
+            dump.exitCode() != 0)
+            return "nbdkit's python plugin is not installed (nbdkit-plugin-python)";
+        return QString();
+    }
+
     SlowStick() = default;
     ~SlowStick() { tearDown(); }
     SlowStick(const SlowStick &) = delete;
     SlowStick &operator=(const SlowStick &) = delete;
 
     // Makes an empty ext4 stick of `mebibytes` that writes `bytesPerSecond`, and mounts it.
-    bool setUp(int mebibytes, qint64 bytesPerSecond, QString &error)
+    // With `keptMebibytes` (from 1 to `mebibytes`), the stick keeps only that much: a write past
+    // it lands at its offset modulo that size, over what is there, as a counterfeit stick's does.
+    // Its file system then keeps its own data at its start, so that it mounts.
+    bool setUp(int mebibytes, qint64 bytesPerSecond, QString &error, int keptMebibytes = 0)
     {
         if (m_dir) {
             error = "the stick is set up already";
             return false;
         }
         m_error.clear();
+        m_keptMebibytes = keptMebibytes;
         if (!makeStick(mebibytes, bytesPerSecond) && m_error.isEmpty())
             m_error = "the stick could not be made";
         error = m_error;
@@ -186,19 +204,19 @@ private:
         // take the first megabytes of every wait at once, and the stick's pace would not be its
         // rate.
         setRate(kFullSpeed);
-        const QStringList server = {"--unix",
-                                    path("nbdkit.sock"),
-                                    "--pidfile",
-                                    path("nbdkit.pid"),
-                                    "--filter=error",
-                                    "--filter=rate",
-                                    "memory",
-                                    QString::number(mebibytes) + "M",
-                                    "rate-file=" + path("rate"),
-                                    "burstiness=0.2",
-                                    "error-pwrite=EIO",
-                                    "error-pwrite-rate=100%",
-                                    "error-pwrite-file=" + path("fail")};
+        QStringList store = {"memory", QString::number(mebibytes) + "M"};
+        if (m_keptMebibytes > 0) {
+            if (!writeStore())
+                return false;
+            store = {"python", path("store.py"), "size=" + QString::number(qint64(mebibytes) << 20),
+                     "kept=" + QString::number(qint64(m_keptMebibytes) << 20)};
+        }
+        const QStringList server =
+            QStringList {"--unix",           path("nbdkit.sock"), "--pidfile",
+                         path("nbdkit.pid"), "--filter=error",    "--filter=rate"} +
+            store +
+            QStringList {"rate-file=" + path("rate"), "burstiness=0.2", "error-pwrite=EIO",
+                         "error-pwrite-rate=100%", "error-pwrite-file=" + path("fail")};
         if (!runTool(toolPath("nbdkit"), server, nullptr, m_error))
             return false;
         m_serverPid = waitForPidFile(path("nbdkit.pid"), kStartMs);
@@ -243,10 +261,18 @@ private:
         // together and end together, and the count would jump by megabytes a second apart.
         if (!writeQueueSetting("max_sectors_kb", 256) || !writeQueueSetting("nr_requests", 4))
             return false;
-        if (!runTool(
-                toolPath("mkfs.ext4"),
-                {"-q", "-F", "-E", "lazy_itable_init=0,lazy_journal_init=0,nodiscard", m_device},
-                nullptr, m_error))
+        // A stick that wraps around would write the file system's own data over itself as mkfs
+        // makes it: one group of blocks, no journal and no backup superblocks keep it all at the
+        // start, as a stick's FAT is.
+        const QStringList layout = m_keptMebibytes > 0
+            ? QStringList {"-b", "4096",
+                           "-g", "32768",
+                           "-N", "1024",
+                           "-O", "^has_journal,sparse_super2,^resize_inode",
+                           "-E", "num_backup_sb=0,lazy_itable_init=0,nodiscard"}
+            : QStringList {"-E", "lazy_itable_init=0,lazy_journal_init=0,nodiscard"};
+        if (!runTool(toolPath("mkfs.ext4"),
+                     QStringList {"-q", "-F"} + layout + QStringList {m_device}, nullptr, m_error))
             return false;
         if (::mount(QFile::encodeName(m_device).constData(),
                     QFile::encodeName(path("mnt")).constData(), "ext4", 0, nullptr) != 0) {
@@ -263,6 +289,61 @@ private:
             ::close(folder);
         setRate(bytesPerSecond);
         return m_error.isEmpty();
+    }
+
+    // nbdkit's python plugin over a store of m_keptMebibytes, which the disk's offsets wrap
+    // around.
+    bool writeStore()
+    {
+        QSaveFile file(path("store.py"));
+        const QByteArray script = R"(import nbdkit
+
+API_VERSION = 2
+size = 0
+kept = 0
+store = None
+
+def config(key, value):
+    global size, kept
+    if key == "size":
+        size = int(value)
+    elif key == "kept":
+        kept = int(value)
+
+def config_complete():
+    global store
+    store = bytearray(kept)
+
+def thread_model():
+    return nbdkit.THREAD_MODEL_SERIALIZE_ALL_REQUESTS
+
+def open(readonly):
+    return 1
+
+def get_size(h):
+    return size
+
+def pread(h, buf, offset, flags):
+    done = 0
+    while done < len(buf):
+        at = (offset + done) % kept
+        n = min(len(buf) - done, kept - at)
+        buf[done:done + n] = store[at:at + n]
+        done += n
+
+def pwrite(h, buf, offset, flags):
+    done = 0
+    while done < len(buf):
+        at = (offset + done) % kept
+        n = min(len(buf) - done, kept - at)
+        store[at:at + n] = buf[done:done + n]
+        done += n
+)";
+        if (!file.open(QIODevice::WriteOnly) || file.write(script) < 0 || !file.commit()) {
+            m_error = "store.py: " + file.errorString();
+            return false;
+        }
+        return true;
     }
 
     bool writeQueueSetting(const QString &name, int value)
@@ -343,4 +424,5 @@ private:
     bool m_fuseMounted = false;
     QString m_device;
     bool m_mounted = false;
+    int m_keptMebibytes = 0;
 };

@@ -1,3 +1,4 @@
+#include "engine/ClosingMessage.h"
 #include "tests/support/CopyRequests.h"
 #include "tests/support/ScriptedServices.h"
 #include "window/CopyRunner.h"
@@ -78,8 +79,29 @@ public:
         }
     }
 
+    // Where `checks`, each copy is read back: 30 of its bytes at once, the rest once the test
+    // lets it go on, unless the check is stopped meanwhile.
+    bool checksCopies() const override { return checks; }
+    FileStatus checkCopy(qint64, const QString &, CheckControl *control) override
+    {
+        m_checking.storeRelease(1);
+        auto checked = qScopeGuard([this] { m_checking.storeRelease(0); });
+        control->bytesChecked(30);
+        for (;;) {
+            if (control->stopRequested())
+                return FileStatus::of(FileProblem::Cancelled);
+            if (m_checkGate.tryAcquire(1, 10))
+                break;
+        }
+        control->bytesChecked(70);
+        return FileStatus();
+    }
+
     void open(int copies = 1) { m_gate.release(copies); }
     void endWriteOut() { m_deviceGate.release(); }
+    void checkNext(int copies = 1) { m_checkGate.release(copies); }
+    bool checking() const { return m_checking.loadAcquire(); }
+    bool checks = false;
     bool waitingForDevice() const { return m_waiting.loadAcquire(); }
     int entered() const { return m_entered.loadAcquire(); }
     int finished() const { return m_finished.loadAcquire(); }
@@ -91,6 +113,8 @@ private:
     QThread *const m_testThread = QThread::currentThread();
     QSemaphore m_gate;
     QSemaphore m_deviceGate;
+    QSemaphore m_checkGate;
+    QAtomicInt m_checking;
     QAtomicInt m_waiting;
     QAtomicInt m_made;
     QAtomicInt m_written;
@@ -203,6 +227,7 @@ void duringRun(QWidget &parent, GatedFiles &files, bool &reachedEnd, Checks chec
         auto openAll = qScopeGuard([&files] {
             files.open(1000);
             files.endWriteOut();
+            files.checkNext(1000);
         });
         checks();
         reachedEnd = !QTest::currentTestFailed();
@@ -223,6 +248,8 @@ private slots:
     void longRunShowsProgress();
     void waitForTheDevice_data();
     void waitForTheDevice();
+    void checkOfTheCopies_data();
+    void checkOfTheCopies();
     void closeMainWindow_data();
     void closeMainWindow();
     void desktopSeesTheRun_data();
@@ -492,6 +519,74 @@ void TestCopyRunner::waitForTheDevice()
     QVERIFY(outcome);
     QCOMPARE(outcome->made, made);
     QCOMPARE(outcome->writeOut.problem, stopWait ? FileProblem::Cancelled : FileProblem::None);
+    QVERIFY(window.findChildren<QDialog *>().isEmpty());
+}
+
+void TestCopyRunner::checkOfTheCopies_data()
+{
+    QTest::addColumn<bool>("stop"); // "Отмена" during the check
+
+    QTest::newRow("the check ends") << false;
+    QTest::newRow("Отмена during the check") << true;
+}
+
+// After the wait for the device, the progress window shows the reading back of the copies as a
+// phase of its own, with its own bar; "Отмена" there stops it in the copy in hand.
+void TestCopyRunner::checkOfTheCopies()
+{
+    QFETCH(bool, stop);
+
+    Window window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    GatedFiles files({true, true}, true);
+    files.checks = true;
+    bool reachedEnd = false;
+
+    duringRun(window, files, reachedEnd, [&] {
+        QTRY_VERIFY(progressWindow(window));
+        auto *cancel = progressWindow(window)->findChild<QPushButton *>();
+        QVERIFY(cancel);
+        // The check ahead is told from the start: the bar will begin again for it.
+        QTRY_COMPARE(labelText(window, "phase"), QStringLiteral("Шаг 1 из 3: запись копий"));
+        files.open(2);
+        QTRY_VERIFY(files.waitingForDevice());
+        QTRY_COMPARE(labelText(window, "phase"), QStringLiteral("Шаг 2 из 3: сохранение на диск"));
+        QTRY_VERIFY(barValue(window) > 0);
+        files.endWriteOut();
+        QTRY_VERIFY(files.checking());
+        QTRY_COMPARE(labelText(window, "phase"), QStringLiteral("Шаг 3 из 3: проверка копий"));
+        QTRY_COMPARE(labelText(window, "copyInHand"), QStringLiteral("Проверка копий… 1 из 2"));
+        QTRY_COMPARE(labelText(window, "count"), QStringLiteral("Проверено 0 из 2"));
+        QTRY_COMPARE(labelText(window, "bytes"), QStringLiteral("30 из 200 байт"));
+        // 30 of the 200 bytes to read back: the bar began again for the check.
+        QCOMPARE(barValue(window), 150);
+        QVERIFY(cancel->isEnabled());
+        if (stop) {
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            QVERIFY(!cancel->isEnabled());
+            QTRY_VERIFY(!files.checking()); // the gate was never opened
+            return;
+        }
+        files.checkNext();
+        QTRY_COMPARE(labelText(window, "copyInHand"), QStringLiteral("Проверка копий… 2 из 2"));
+        QTRY_COMPARE(labelText(window, "count"), QStringLiteral("Проверено 1 из 2"));
+        files.checkNext();
+    });
+    const CopyRequest request = numberedRequest(2);
+    const std::optional<CopyOutcome> outcome =
+        runWithProgress(&window, request, files, nullptr, 0).outcome;
+
+    QVERIFY(reachedEnd);
+    QVERIFY(outcome);
+    QCOMPARE(outcome->made, 2);
+    QCOMPARE(outcome->checked, stop ? 0 : 2);
+    QCOMPARE(outcome->checkStopped, stop);
+    QCOMPARE(closingMessage(request, *outcome),
+             stop ? QStringLiteral(
+                        "Проверка копий прервана. Записано 2 из 2 копий в \u2068/out\u2069, из "
+                        "них проверено 0.")
+                  : kAllWrittenText + "\u2068/out\u2069");
     QVERIFY(window.findChildren<QDialog *>().isEmpty());
 }
 

@@ -110,17 +110,37 @@ struct WatchedRun
     QList<Look> looks;
     CopyOutcome outcome;
     QString message;
-    qint64 endMs = -1; // when runCopies returned, on the looks' clock
+    // When the final wait ended, on the looks' clock: when the copies began to be read back
+    // from the stick, or when runCopies returned.
+    qint64 endMs = -1;
 
     QList<Look> finalWait() const
     {
         QList<Look> wait;
         for (const Look &look : looks) {
-            if (look.state.writingOut)
+            if (look.state.writingOut && !look.state.checking)
                 wait << look;
         }
         return wait;
     }
+};
+
+// A run's progress that notes when the final wait gave way to the check of the copies.
+class TimedProgress : public RunProgress
+{
+public:
+    TimedProgress(qint64 planned, const QElapsedTimer &clock) : RunProgress(planned), m_clock(clock)
+    { }
+    void checkStarted(qint64 copies, qint64 bytes) override
+    {
+        checkMs = m_clock.elapsed();
+        RunProgress::checkStarted(copies, bytes);
+    }
+
+    std::atomic<qint64> checkMs {-1};
+
+private:
+    const QElapsedTimer &m_clock;
 };
 
 // Runs the copies on a thread of their own and looks at them every kLookEveryMs on this one,
@@ -130,9 +150,9 @@ WatchedRun watchRun(const CopyRequest &request,
 {
     WatchedRun run;
     LinuxFileOperations files;
-    RunProgress progress(request.copyCount);
-    ProgressEstimate estimate;
     QElapsedTimer clock;
+    TimedProgress progress(request.copyCount, clock);
+    ProgressEstimate estimate;
     std::atomic<qint64> endMs {-1};
     clock.start();
     std::future<CopyOutcome> copying = std::async(std::launch::async, [&] {
@@ -156,7 +176,7 @@ WatchedRun watchRun(const CopyRequest &request,
             onLook(look.state);
     }
     run.outcome = copying.get();
-    run.endMs = endMs;
+    run.endMs = progress.checkMs >= 0 ? progress.checkMs.load() : endMs.load();
     run.message = closingMessage(request, run.outcome);
     return run;
 }

@@ -256,6 +256,8 @@ private slots:
     void steadying_data();
     void steadying();
     void intoTheWaitForTheDevice();
+    void checkOfTheCopies_data();
+    void checkOfTheCopies();
 };
 
 void TestProgressEstimate::progressTexts_data()
@@ -936,6 +938,69 @@ void TestProgressEstimate::intoTheWaitForTheDevice()
     }
     QCOMPARE(estimate.rawSecondsLeft(), 15.0);
     QCOMPARE(timeLeftText(estimate.secondsLeft()), QStringLiteral("Осталось около 15 с"));
+}
+
+// The check of the copies is a phase of its own: its bar, its texts, and its speed and time left
+// from the bytes read back, not from the writing before it.
+void TestProgressEstimate::checkOfTheCopies_data()
+{
+    QTest::addColumn<qint64>("readPerSecond"); // bytes read back a second
+    QTest::addColumn<QList<bool>>("good"); // the copies read back, as written or not
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("inHand");
+
+    QTest::newRow("as fast as it wrote, all good")
+        << qint64(10) * kMiB << QList<bool> {true, true} << "Проверено 2 из 8"
+        << "Проверка копий… 3 из 8";
+    QTest::newRow("three times faster, one bad")
+        << qint64(30) * kMiB << QList<bool> {true, false, true} << "Проверено 3 из 8, не совпало 1"
+        << "Проверка копий… 4 из 8";
+}
+
+void TestProgressEstimate::checkOfTheCopies()
+{
+    QFETCH(qint64, readPerSecond);
+    QFETCH(QList<bool>, good);
+    QFETCH(QString, count);
+    QFETCH(QString, inHand);
+
+    // 8 copies of 100 MiB written at 10 MiB/s, on the device, then read back.
+    const qint64 source = 100 * kMiB;
+    RunProgress progress(8);
+    progress.runStarted(8, source);
+    ProgressEstimate estimate;
+    qint64 ms = 0;
+    for (; ms <= 80000; ms += 200) {
+        const qint64 bytes = std::min(8 * source, ms * 10 * kMiB / 1000);
+        progress.bytesWritten(bytes - progress.state().bytes);
+        estimate.add(ms, progress.state());
+    }
+    progress.waitForDeviceStarted(true);
+    progress.checkStarted(8, 8 * source);
+    const qint64 checkStart = ms;
+    for (const bool copy : good)
+        progress.copyChecked(copy);
+    qint64 read = 0;
+    for (; ms <= checkStart + 10000; ms += 200) {
+        const qint64 now = (ms - checkStart) * readPerSecond / 1000;
+        progress.bytesChecked(now - read);
+        read = now;
+        estimate.add(ms, progress.state());
+    }
+    const RunProgress::State state = progress.state();
+    QVERIFY(state.checking);
+    QCOMPARE(checkCountText(state), count);
+    QCOMPARE(checkText(state), inHand);
+    QCOMPARE(doneFraction(state), double(read) / double(8 * source));
+    // The reading's own pace, and its rest at that pace.
+    QVERIFY2(qAbs(estimate.speed() - double(readPerSecond)) < 0.02 * double(readPerSecond),
+             qPrintable(QString::number(estimate.speed())));
+    const double left = double(8 * source - read) / double(readPerSecond);
+    QVERIFY2(qAbs(estimate.secondsLeft() - left) < 0.05 * left,
+             qPrintable(QString::number(estimate.secondsLeft())));
+    // "Отмена" in the check stops it as the final wait's stop does.
+    progress.requestCancel();
+    QVERIFY(progress.stopWaitingRequested());
 }
 
 QTEST_MAIN(TestProgressEstimate)
