@@ -1,6 +1,9 @@
 #include "linux/PosixNameListFiles.h"
 
+#include "engine/ClosingMessage.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -29,6 +32,26 @@ NameListFileResult failure(const QString &error)
     NameListFileResult result;
     result.error = error;
     return result;
+}
+
+// In Russian whatever the locale, as the copies' reasons are; a list file that is not there is a
+// missing file, not a missing folder.
+QString listFileReason(int error)
+{
+    if (error == ENOENT)
+        return QStringLiteral("нет такого файла");
+    return failureReason(FileStatus::fromErrno(error));
+}
+
+// QSaveFile tells its failures in the locale's words only; the error number that caused them is
+// the one left behind by its last system call, when it left one.
+NameListFileResult writeFailure(const QString &path, int error)
+{
+    if (QFileInfo(path).isDir())
+        return failure(QStringLiteral("на месте файла стоит папка"));
+    if (error == 0)
+        return failure(QStringLiteral("не удалось записать файл"));
+    return failure(failureReason(FileStatus::fromErrno(error)));
 }
 
 // Closes the file however the read ends.
@@ -67,10 +90,10 @@ NameListFileResult PosixNameListFiles::readNameListFile(const QString &path,
         // A socket cannot be opened at all: say so rather than "No such device or address".
         if (error == ENXIO && ::stat(name.constData(), &status) == 0 && S_ISSOCK(status.st_mode))
             return failure(notAFileReason(NotAFile::Socket));
-        return failure(qt_error_string(error));
+        return failure(listFileReason(error));
     }
     if (::fstat(file.get(), &status) != 0)
-        return failure(qt_error_string(errno));
+        return failure(listFileReason(errno));
     if (!S_ISREG(status.st_mode))
         return failure(notAFileReason(kindOf(status.st_mode)));
 
@@ -91,7 +114,7 @@ NameListFileResult PosixNameListFiles::readNameListFile(const QString &path,
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            return failure(qt_error_string(errno));
+            return failure(listFileReason(errno));
         }
         if (got == 0)
             break;
@@ -107,10 +130,12 @@ NameListFileResult PosixNameListFiles::writeNameListFile(const QString &path,
     // Written to a temporary file and renamed into place, so a failed write never leaves a
     // half-written list or destroys the old one.
     QSaveFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly))
-        return failure(file.errorString());
+        return writeFailure(path, errno);
     file.write(nameListFileBytes(text));
+    errno = 0;
     if (!file.commit()) // also reports a failed write
-        return failure(file.errorString());
+        return writeFailure(path, errno);
     return {};
 }

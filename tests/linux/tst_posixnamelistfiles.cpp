@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -128,8 +129,11 @@ void TestPosixNameListFiles::notARegularFile_data()
                                   << "Это устройство" + only;
     QTest::newRow("/dev/null") << "/dev/null"
                                << "Это устройство" + only;
-    QTest::newRow("missing") << "missing" << qt_error_string(ENOENT);
-    QTest::newRow("under a file") << "under a file" << qt_error_string(ENOTDIR);
+    // In Russian whatever the locale says.
+    QTest::newRow("missing") << "missing"
+                             << "нет такого файла";
+    QTest::newRow("under a file") << "under a file"
+                                  << "на месте папки стоит файл";
 }
 
 void TestPosixNameListFiles::notARegularFile()
@@ -256,11 +260,16 @@ void TestPosixNameListFiles::unreadable()
 void TestPosixNameListFiles::unwritableKeepsOldFile()
 {
     // A missing folder and a path that is a folder cannot be written, whoever runs the test.
-    for (const QString &name : {QString("no/such/folder/x.lst"), QString("dir.lst")}) {
+    // Their reasons in Russian whatever the locale says.
+    const std::pair<QString, QString> cases[] = {
+        {"no/such/folder/x.lst", "нет такой папки"},
+        {"dir.lst", "на месте файла стоит папка"},
+    };
+    for (const auto &[name, reason] : cases) {
         QVERIFY(QDir(m_dir->path()).mkpath("dir.lst"));
         const NameListFileResult result = writeNameListFile(path(name), "\r\na\r\n");
         QVERIFY(!result.ok());
-        QVERIFY(!result.error.isEmpty());
+        QCOMPARE(result.error, reason);
     }
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              QStringList {"dir.lst"});
