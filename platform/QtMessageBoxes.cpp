@@ -1,5 +1,7 @@
 #include "platform/QtMessageBoxes.h"
 
+#include "widgets/UserInput.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -7,29 +9,6 @@
 #include <QWindow>
 
 namespace {
-
-bool isUserInput(const QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::Wheel:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::Shortcut:
-    case QEvent::ContextMenu:
-    case QEvent::Close:
-        // The user's, through the window system; the program's own (its end on a termination
-        // signal closes every window) goes through.
-        return event->spontaneous();
-    default:
-        return false;
-    }
-}
 
 // Shows `box` while the user is at another program: above the program's own windows but not
 // over theirs, with the keyboard left where it is, and the taskbar entry asking for attention.

@@ -1,5 +1,6 @@
 #include "window/CopyRunner.h"
 
+#include "widgets/UserInput.h"
 #include "window/ProgressWindow.h"
 
 #include <QApplication>
@@ -21,35 +22,6 @@
 #include <utility>
 
 namespace {
-
-bool isUserInput(const QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::Wheel:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-    case QEvent::ContextMenu:
-    case QEvent::InputMethod:
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop:
-    case QEvent::Close:
-        return event->spontaneous();
-    case QEvent::Shortcut:
-    case QEvent::ToolTip: // as no window behind a modal one shows them
-        return true;
-    default:
-        return false;
-    }
-}
 
 // Keeps every window but the progress window from taking input while a run goes on. The input
 // is dropped, not held back: a key pressed during the run must not land in the closing message.
