@@ -14,9 +14,10 @@ source "$(dirname "$0")/lib.sh"
 # keeps less than it says;
 # dbus-daemon runs the private session bus of the desktop-shell tests; openbox, wmctrl and xdotool
 # are the window manager under Xvfb that closes the main window during a run, and click and type
-# there, in tests/window/tst_closebox.cpp.
+# there, in tests/window/tst_closebox.cpp; at-spi2-core's bus launcher gives those tests the
+# accessibility bus that a screen reader listens on.
 packages=(cmake g++ make ninja-build clang-format e2fsprogs mount exfatprogs exfat-fuse btrfs-progs nbdkit libnbd-bin nbdkit-plugin-python qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
-          desktop-file-utils appstream xvfb xauth x11-utils dbus-daemon openbox wmctrl xdotool)
+          desktop-file-utils appstream xvfb xauth x11-utils dbus-daemon openbox wmctrl xdotool at-spi2-core)
 
 mapfile -t missing < <(missing_packages "${packages[@]}")
 [[ ${#missing[@]} -eq 0 ]] && exit 0
