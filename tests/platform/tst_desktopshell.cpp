@@ -1,6 +1,6 @@
 #include "platform/DBusDesktopShell.h"
 
-#include "dialogs/LinkOpener.h"
+#include "tests/support/ScriptedServices.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -43,18 +43,6 @@ public slots:
         shown.append({application, replaces, icon, summary, body, actions, hints, timeout});
         return uint(100 + shown.size()); // ids of the server's own counting
     }
-};
-
-// The file manager, as the program asks for it: the addresses it was given.
-class RecordingFolders : public LinkOpener
-{
-public:
-    bool openLink(const QUrl &url) override
-    {
-        opened.append(url);
-        return true;
-    }
-    QList<QUrl> opened;
 };
 
 // A dock as a desktop runs one, that notes every LauncherEntry update sent on the bus.
@@ -234,7 +222,7 @@ void TestDesktopShell::launcherEntryOnlyOnChange()
 void TestDesktopShell::notification()
 {
     m_notifications.shown.clear();
-    RecordingFolders folders;
+    RecordingLinkOpener folders;
     DBusDesktopShell shell(program(), &folders);
     shell.notify(QStringLiteral("Кловикс"),
                  QStringLiteral("Ошибка. Записано 3 из 5 копий в /home/user/site\n"
@@ -289,12 +277,12 @@ void TestDesktopShell::notificationAction()
     m_notifications.shown.clear();
     // A shell whose own notification comes first: once its folder opens, the shell under test
     // has heard every signal sent before.
-    RecordingFolders markerFolders;
+    RecordingLinkOpener markerFolders;
     DBusDesktopShell marker(program(), &markerFolders);
     marker.notify(QStringLiteral("Кловикс"), QStringLiteral("Файлы записаны в /marker"),
                   QStringLiteral("/marker"));
     QTRY_COMPARE(m_notifications.shown.size(), 1);
-    RecordingFolders folders;
+    RecordingLinkOpener folders;
     DBusDesktopShell shell(program(), withOpener ? &folders : nullptr);
     shell.notify(QStringLiteral("Кловикс"), QStringLiteral("Файлы записаны в ") + folder, folder);
     QTRY_COMPARE(m_notifications.shown.size(), 2);
